@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Byte = unsigned char;
@@ -36,35 +40,80 @@ inline bool IsCutOffFrom(TextView text, std::size_t from) {
 }
 
 // A sub-text (not empty) made ready for a search that reads every byte of the
-// text once, whatever the text and the sub-text: the Knuth-Morris-Pratt
-// automaton over bytes, letter case folded when asked. Comparing the sub-text
-// at each candidate instead costs the sub-text's length per candidate, and a
+// text a bounded number of times, whatever the text and the sub-text.
+//
+// A search first looks for places where the sub-text's first and last bytes
+// both stand (with memchr on the first byte while that byte is rare,
+// sixteen places at a time otherwise) and compares the whole sub-text only
+// there: on ordinary texts that finds a match at close to memory speed. A
 // sub-text that nearly matches everywhere ("a" many times, then "b", over a
-// text of "a") makes that the product of the two lengths.
+// text of "a") would make those comparisons cost the product of the two
+// lengths, so once they have cost more than a few times the bytes passed, the
+// search goes on with the Knuth-Morris-Pratt automaton over bytes instead,
+// which reads each byte once. Letter case is folded when asked and the
+// sub-text holds a letter at all.
 struct Pattern {
   TextView sub;
   bool foldCase = false;
+  // The first and last bytes as the block scan compares them: a letter in
+  // lower case when folding, with kCaseBit or-ed into the text's byte.
+  Byte firstKey = 0;
+  Byte firstMask = 0;
+  Byte lastKey = 0;
+  Byte lastMask = 0;
+#if defined(__SSE2__)
+  // The same, in every byte of a vector.
+  __m128i firstKeys;
+  __m128i firstMasks;
+  __m128i lastKeys;
+  __m128i lastMasks;
+#endif
+
   // Border(i): the length of the longest proper prefix of the first i + 1
-  // bytes that is also their suffix (compared folded when folding). Kept in
-  // place for the short sub-texts that are the rule, so that a search costs
-  // no allocation; a longer one has storage of its own.
+  // bytes that is also their suffix (compared folded when folding). Built
+  // only when a search turns to the automaton. Kept in place for the short
+  // sub-texts that are the rule; a longer one has storage of its own.
   static constexpr std::size_t kShort = 32;
+  bool hasBorders = false;
   std::size_t shortBorder[kShort];
   std::vector<std::size_t> longBorder;
-  // The byte a match starts with, and its other letter case when folding
-  // (the same byte otherwise).
-  Byte first = 0;
-  Byte firstOther = 0;
 
   std::size_t Border(std::size_t i) const { return sub.size() <= kShort ? shortBorder[i] : longBorder[i]; }
   Byte Key(Byte b) const { return foldCase ? FoldAscii(b) : b; }
   Byte KeyAt(std::size_t i) const { return Key(At(sub, i)); }
 };
 
+constexpr Byte kCaseBit = 0x20;
+
+inline bool IsAsciiLetter(Byte b) { return FoldAscii(b) >= 'a' && FoldAscii(b) <= 'z'; }
+
 Pattern MakePattern(TextView sub, bool foldCase) {
   Pattern p;
   p.sub = sub;
-  p.foldCase = foldCase;
+  // Folding changes nothing for a sub-text without letters: a byte that is
+  // not a letter matches only itself either way.
+  p.foldCase = foldCase && std::any_of(sub.begin(), sub.end(), [](char c) { return IsAsciiLetter(c); });
+  // Or-ing the case bit into a byte gives a lower-case letter exactly for
+  // that letter in either case, so the block scan needs no second compare.
+  auto key = [&p](Byte b, Byte& key, Byte& mask) {
+    mask = p.foldCase && IsAsciiLetter(b) ? kCaseBit : 0;
+    key = static_cast<Byte>(b | mask);
+  };
+  key(At(sub, 0), p.firstKey, p.firstMask);
+  key(At(sub, sub.size() - 1), p.lastKey, p.lastMask);
+#if defined(__SSE2__)
+  p.firstKeys = _mm_set1_epi8(static_cast<char>(p.firstKey));
+  p.firstMasks = _mm_set1_epi8(static_cast<char>(p.firstMask));
+  p.lastKeys = _mm_set1_epi8(static_cast<char>(p.lastKey));
+  p.lastMasks = _mm_set1_epi8(static_cast<char>(p.lastMask));
+#endif
+  return p;
+}
+
+void BuildBorders(Pattern& p) {
+  if (p.hasBorders) return;
+  p.hasBorders = true;
+  const TextView sub = p.sub;
   if (sub.size() > Pattern::kShort) p.longBorder.resize(sub.size());
   std::size_t* border = sub.size() > Pattern::kShort ? p.longBorder.data() : p.shortBorder;
   border[0] = 0;
@@ -74,30 +123,73 @@ Pattern MakePattern(TextView sub, bool foldCase) {
     if (p.KeyAt(k) == b) ++k;
     border[i] = k;
   }
-  p.first = At(sub, 0);
-  p.firstOther = p.first;
-  if (foldCase && p.first >= 'a' && p.first <= 'z') p.firstOther = static_cast<Byte>(p.first - 0x20);
-  if (foldCase && p.first >= 'A' && p.first <= 'Z') p.firstOther = static_cast<Byte>(p.first + 0x20);
-  return p;
+}
+
+// Whether the sub-text stands at `at`, compared whole.
+inline bool SameAt(const Pattern& p, const char* at) {
+  if (!p.foldCase) return std::memcmp(at, p.sub.data(), p.sub.size()) == 0;
+  for (std::size_t i = 0; i < p.sub.size(); ++i) {
+    if (FoldAscii(static_cast<Byte>(at[i])) != p.KeyAt(i)) return false;
+  }
+  return true;
+}
+
+// The first offset from `from` to `last` (inclusive) where the sub-text's
+// first and last bytes both stand, or kNone.
+std::size_t NextPair(const Pattern& p, TextView text, std::size_t from, std::size_t last) {
+  const char* t = text.data();
+  const std::size_t tail = p.sub.size() - 1;
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i firstKey = p.firstKeys;
+  const __m128i firstMask = p.firstMasks;
+  const __m128i lastKey = p.lastKeys;
+  const __m128i lastMask = p.lastMasks;
+  for (; last >= 15 && i <= last - 15; i += 16) {
+    const __m128i firsts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), firstMask);
+    const __m128i lasts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + tail)), lastMask);
+    const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(firsts, firstKey), _mm_cmpeq_epi8(lasts, lastKey)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i <= last; ++i) {
+    if ((At(text, i) | p.firstMask) == p.firstKey && (At(text, i + tail) | p.lastMask) == p.lastKey) return i;
+  }
+  return kNone;
 }
 
 // One search through one text, left to right, that goes on where it stopped:
 // a run of searches over the same text (ReplaceSubtext, SplitText,
-// FindTextReverse) reads each byte once in all.
-//
-// While nothing of the sub-text is matched the search skips with memchr to
-// the next byte that can start a match. Where each byte value occurs next is
-// remembered, so a byte that is rare (the other letter case of the first
-// byte, say) is looked for once, not once per match.
+// FindTextReverse) reads each byte a bounded number of times in all.
 struct Search {
   TextView text;
-  const Pattern& pattern;
-  std::size_t pos = 0;      // the next byte to read
-  std::size_t matched = 0;  // how many bytes of the sub-text end just before pos
+  Pattern& pattern;
+  std::size_t pos = 0;      // the next offset a match may start at (automaton: the next byte to read)
   std::size_t walk = 0;     // a character start of the walk, at or before the next match
-  std::size_t nextFirst = kNone;  // where pattern.first occurs next, when at or after pos
-  std::size_t nextOther = kNone;  // the same for pattern.firstOther
+  // What whole comparisons of the sub-text have cost, in bytes, against the
+  // bytes the search has passed since `origin`.
+  std::size_t origin = 0;
+  std::size_t compared = 0;
+  // Whether candidates come from the pair scan rather than from memchr on
+  // the first byte, and how often memchr's have failed.
+  bool pairScan = false;
+  std::size_t misses = 0;
+  // The automaton, once the search has turned to it.
+  bool automaton = false;
+  std::size_t matched = 0;        // how many bytes of the sub-text end just before pos
+  std::size_t nextFirst = kNone;  // where the sub-text's first byte occurs next, when at or after pos
+  std::size_t nextOther = kNone;  // the same for its other letter case
 };
+
+// A first byte that is rare in the text is best skipped to with memchr,
+// which outruns the pair scan by far; once its occurrences have failed more
+// than once per kPairScanDistance bytes passed, the pair scan takes over.
+constexpr std::size_t kPairScanDistance = 32;
+
+// How many times the bytes passed whole comparisons may cost before the
+// search turns to the automaton, and the allowance every search has.
+constexpr std::size_t kCompareRatio = 4;
+constexpr std::size_t kCompareAllowance = 256;
 
 // The last offset a match can start at, kNone when the sub-text is longer
 // than the text.
@@ -120,23 +212,46 @@ void SearchFrom(Search& s, std::size_t from) {
   s.walk = from;
 }
 
-Search StartSearch(TextView text, const Pattern& pattern, std::size_t from) {
+Search StartSearch(TextView text, Pattern& pattern, std::size_t from) {
   Search s{text, pattern};
   SearchFrom(s, from);
-  const std::size_t last = LastStart(s);
-  s.nextFirst = NextByte(text, pattern.first, from, last);
-  s.nextOther = pattern.firstOther == pattern.first ? kNone : NextByte(text, pattern.firstOther, from, last);
+  s.origin = from;
   return s;
 }
 
-// The offset of the next match that starts at a character start of the walk,
-// or kNone. Matches may overlap the one found before; call SearchFrom to go
-// on after a match instead.
-std::size_t NextMatch(Search& s) {
+// Whether a match found at c counts: it must start a character of the walk.
+// Moves the walk up to c.
+inline bool AcceptMatch(Search& s, std::size_t c) {
+  const bool isStart = IsCharacterStart(s.text, s.walk, c);
+  // c starts a character, or else c - 1 did and c + 1 starts the next one.
+  s.walk = isStart ? c : c + 1;
+  return isStart;
+}
+
+void TurnToAutomaton(Search& s) {
+  Pattern& p = s.pattern;
+  BuildBorders(p);
+  s.automaton = true;
+  s.matched = 0;
+  const Byte first = At(p.sub, 0);
+  Byte other = first;
+  if (p.foldCase && IsAsciiLetter(first)) other = static_cast<Byte>(first ^ kCaseBit);
+  const std::size_t last = LastStart(s);
+  s.nextFirst = NextByte(s.text, first, s.pos, last);
+  s.nextOther = other == first ? kNone : NextByte(s.text, other, s.pos, last);
+}
+
+// The automaton's next match that starts at a character start of the walk.
+// While nothing of the sub-text is matched it skips with memchr to the next
+// byte that can start a match, remembering where each byte value occurs
+// next, so a rare byte (the other letter case of the first byte, say) is
+// looked for once, not once per match.
+std::size_t NextMatchByAutomaton(Search& s) {
   const Pattern& p = s.pattern;
   const std::size_t m = p.sub.size();
   const std::size_t last = LastStart(s);
-  if (last == kNone) return kNone;
+  const Byte first = At(p.sub, 0);
+  const Byte other = p.foldCase && IsAsciiLetter(first) ? static_cast<Byte>(first ^ kCaseBit) : first;
   const TextView text = s.text;
   if (s.matched == m) s.matched = p.Border(m - 1);
   while (true) {
@@ -144,8 +259,8 @@ std::size_t NextMatch(Search& s) {
       if (s.pos > last) return kNone;
       // kNone lies beyond every position, so a byte found nowhere is not
       // looked for again.
-      if (s.nextFirst < s.pos) s.nextFirst = NextByte(text, p.first, s.pos, last);
-      if (s.nextOther < s.pos) s.nextOther = NextByte(text, p.firstOther, s.pos, last);
+      if (s.nextFirst < s.pos) s.nextFirst = NextByte(text, first, s.pos, last);
+      if (s.nextOther < s.pos) s.nextOther = NextByte(text, other, s.pos, last);
       const std::size_t c = std::min(s.nextFirst, s.nextOther);
       if (c == kNone) {
         s.pos = text.size();
@@ -163,11 +278,43 @@ std::size_t NextMatch(Search& s) {
     }
     if (s.matched == m) {
       const std::size_t c = s.pos - m;
-      const bool isStart = IsCharacterStart(text, s.walk, c);
-      // c starts a character, or else c - 1 did and c + 1 starts the next one.
-      s.walk = isStart ? c : c + 1;
-      if (isStart) return c;
+      if (AcceptMatch(s, c)) return c;
       s.matched = p.Border(m - 1);
+    }
+  }
+}
+
+// The offset of the next match that starts at a character start of the walk,
+// or kNone. Matches may overlap the one found before; call SearchFrom to go
+// on after a match instead.
+std::size_t NextMatch(Search& s) {
+  if (s.automaton) return NextMatchByAutomaton(s);
+  const std::size_t last = LastStart(s);
+  if (last == kNone) return kNone;
+  const Pattern& p = s.pattern;
+  const std::size_t tail = p.sub.size() - 1;
+  // A first byte in two letter cases has no single byte to skip to.
+  if (p.firstMask != 0) s.pairScan = true;
+  while (true) {
+    if (s.pos > last) return kNone;
+    const std::size_t c = s.pairScan ? NextPair(p, s.text, s.pos, last) : NextByte(s.text, p.firstKey, s.pos, last);
+    if (c == kNone) {
+      s.pos = s.text.size();
+      return kNone;
+    }
+    s.pos = c + 1;
+    if (!s.pairScan && (At(s.text, c + tail) | p.lastMask) != p.lastKey) {
+      ++s.misses;
+      if (s.misses * kPairScanDistance > s.pos - s.origin + kPairScanDistance) s.pairScan = true;
+      continue;
+    }
+    s.compared += p.sub.size();
+    if (SameAt(p, s.text.data() + c) && AcceptMatch(s, c)) return c;
+    if (s.compared > kCompareRatio * (s.pos - s.origin) + kCompareAllowance) {
+      // Matches starting at or before c are settled, so the automaton may
+      // start from nothing matched at c + 1.
+      TurnToAutomaton(s);
+      return NextMatchByAutomaton(s);
     }
   }
 }
@@ -210,7 +357,7 @@ int FindText(TextView text, TextView sub, int start, bool ignoreCase) {
   const std::size_t begin = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
   if (begin >= text.size()) return -1;
   if (sub.empty()) return 1;
-  const Pattern pattern = MakePattern(sub, ignoreCase);
+  Pattern pattern = MakePattern(sub, ignoreCase);
   Search search = StartSearch(text, pattern, begin);
   const std::size_t p = NextMatch(search);
   return p == kNone ? -1 : static_cast<int>(p + 1);
@@ -221,7 +368,7 @@ int FindTextReverse(TextView text, TextView sub, bool ignoreCase) {
   if (sub.empty()) return 1;
   // Every match of the walk in turn, overlapping ones too: the last one
   // counts.
-  const Pattern pattern = MakePattern(sub, ignoreCase);
+  Pattern pattern = MakePattern(sub, ignoreCase);
   Search search = StartSearch(text, pattern, 0);
   std::size_t found = kNone;
   for (std::size_t q = NextMatch(search); q != kNone; q = NextMatch(search)) found = q;
@@ -236,7 +383,7 @@ Text ReplaceSubtext(TextView text, TextView find, TextView replacement, int star
   const std::size_t n = text.size();
   Text out(text.substr(0, begin));
   out.reserve(text.size());
-  const Pattern pattern = MakePattern(find, !respectCase);
+  Pattern pattern = MakePattern(find, !respectCase);
   Search search = StartSearch(text, pattern, begin);
   std::size_t p = begin;  // a character start; everything before it is in `out`
   int left = count;       // negative: no limit
@@ -265,7 +412,7 @@ TextArray SplitText(TextView text, TextView delimiter) {
     parts.emplace_back(text);
     return parts;
   }
-  const Pattern pattern = MakePattern(delimiter, false);
+  Pattern pattern = MakePattern(delimiter, false);
   Search search = StartSearch(text, pattern, 0);
   std::size_t element = 0;
   for (std::size_t q = NextMatch(search); q != kNone; q = NextMatch(search)) {

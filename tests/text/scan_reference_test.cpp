@@ -177,10 +177,13 @@ TEST(ScanReferenceTest, NearMatchesEverywhereAgreeWithAPlainWalk) {
   std::uniform_int_distribution<std::size_t> pickUnit(0, std::size(units) - 1);
   for (int round = 0; round < 10000; ++round) {
     const std::string& unit = units[pickUnit(rng)];
-    // Now and then a sub-text of more than 32 bytes, over a longer text.
+    // Now and then a sub-text of more than 32 bytes, over a longer text, and
+    // now and then a text long enough that the comparisons at near-matches
+    // outgrow their allowance part way through a search.
     const bool longSub = round % 4 == 0;
-    const std::string text = RunsText(rng, longSub ? 96 : 48, unit);
-    std::string sub = RunsText(rng, longSub ? 40 : 12, unit);
+    const bool longText = round % 4 == 1;
+    const std::string text = RunsText(rng, longSub ? 96 : longText ? 700 : 48, unit);
+    std::string sub = RunsText(rng, longSub ? 40 : longText ? 20 : 12, unit);
     if (sub.empty()) sub = unit;
     ASSERT_EQ(Disagreement(text, sub), "") << "text " << text << " sub " << sub;
   }
