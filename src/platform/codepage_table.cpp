@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The converter that codepage.cpp uses for code page 936.
@@ -185,8 +189,10 @@ const EncodeTable& Encoding() {
   return table;
 }
 
+#if !defined(__SSE2__)
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
+#endif
 
 // Most of a page is markup: runs of ASCII go sixteen bytes (eight units) at
 // a time, and only the characters between them look at a table.
@@ -197,20 +203,26 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
   while (i < n) {
     const unsigned char b = s[i];
     if (b < 0x80) {
-      while (n - i >= 16) {
-        // A copy of its own, so that writing `out` cannot change it and the
-        // widening goes in one vector step.
-        unsigned char block[16];
-        std::memcpy(block, s + i, 16);
-        std::uint64_t halves[2];
-        std::memcpy(halves, block, 16);
-        if (((halves[0] | halves[1]) & kHighBits) != 0) break;
+#if defined(__SSE2__)
+      for (; n - i >= 16; i += 16, k += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(block) != 0) break;
         if constexpr (kWrite) {
-          for (std::size_t j = 0; j < 16; ++j) out[k + j] = block[j];
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(block, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(block, zero));
         }
-        i += 16;
-        k += 16;
       }
+#else
+      for (; n - i >= 8; i += 8, k += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, s + i, 8);
+        if ((block & kHighBits) != 0) break;
+        if constexpr (kWrite) {
+          for (std::size_t j = 0; j < 8; ++j) out[k + j] = s[i + j];
+        }
+      }
+#endif
       while (i < n && s[i] < 0x80) {
         if constexpr (kWrite) out[k] = s[i];
         ++i;
@@ -240,18 +252,26 @@ long long Encode(const EncodeTable& t, const char16_t* s, std::size_t n, char* o
   while (i < n) {
     const char16_t u = s[i];
     if (u < 0x80) {
-      while (n - i >= 8) {
-        char16_t block[8];
-        std::memcpy(block, s + i, 16);
-        std::uint64_t halves[2];
-        std::memcpy(halves, block, 16);
-        if (((halves[0] | halves[1]) & kNonAsciiUnits) != 0) break;
+#if defined(__SSE2__)
+      const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      for (; n - i >= 8; i += 8, k += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, highBits), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
         if constexpr (kWrite) {
-          for (std::size_t j = 0; j < 8; ++j) out[k + j] = static_cast<char>(block[j]);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(block, block));
         }
-        i += 8;
-        k += 8;
       }
+#else
+      for (; n - i >= 4; i += 4, k += 4) {
+        std::uint64_t block;
+        std::memcpy(&block, s + i, 8);
+        if ((block & kNonAsciiUnits) != 0) break;
+        if constexpr (kWrite) {
+          for (std::size_t j = 0; j < 4; ++j) out[k + j] = static_cast<char>(s[i + j]);
+        }
+      }
+#endif
       while (i < n && s[i] < 0x80) {
         if constexpr (kWrite) out[k] = static_cast<char>(s[i]);
         ++i;
