@@ -97,9 +97,10 @@ const std::u16string& ValidSubject(const std::u16string& text, std::u16string* s
 
 HRESULT LookUp(const char16_t* name, DISPID* id, std::initializer_list<std::u16string_view> members) {
   if (name == nullptr || id == nullptr) return E_POINTER;
+  const std::u16string_view wanted(name);
   DISPID n = 1;
   for (std::u16string_view m : members) {
-    if (AsciiEqualsIgnoringCase(std::u16string_view(name), m)) {
+    if (AsciiEqualsIgnoringCase(wanted, m)) {
       *id = n;
       return S_OK;
     }
