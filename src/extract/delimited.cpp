@@ -10,9 +10,17 @@ namespace {
 // Whether ReplaceSubtext would give `text` back as it is. A find text of two
 // bytes or more that does not occur changes nothing; a one-byte one may
 // still drop a cut-off last character, so only ReplaceSubtext can tell.
-bool ChangesNothing(TextView text, TextView find, int start, int count, bool caseSensitive) {
+// Otherwise `start` moves up to the first match where there is one: the walk
+// from `start` reaches it as a character start and replaces nothing before
+// it, so a replacement from there gives the same text without reading the
+// part before it again.
+bool ChangesNothing(TextView text, TextView find, int& start, int count, bool caseSensitive) {
   if (find.empty() || count == 0) return true;
-  return find.size() >= 2 && FindText(text, find, start, !caseSensitive) == -1;
+  if (find.size() < 2) return false;
+  const int first = FindText(text, find, start, !caseSensitive);
+  if (first == -1) return true;
+  start = first;
+  return false;
 }
 
 // The delimiter with its placeholders replaced, in `storage` when there are
@@ -20,7 +28,8 @@ bool ChangesNothing(TextView text, TextView find, int start, int count, bool cas
 // first byte there is nothing to look for.
 TextView EffectiveDelimiter(TextView delimiter, Text& storage) {
   if (delimiter.find(kQuotePlaceholder[0]) == TextView::npos) return delimiter;
-  if (ChangesNothing(delimiter, kQuotePlaceholder, 1, -1, true)) return delimiter;
+  int start = 1;
+  if (ChangesNothing(delimiter, kQuotePlaceholder, start, -1, true)) return delimiter;
   storage = ReplaceQuotePlaceholder(delimiter);
   return storage;
 }
@@ -66,8 +75,9 @@ Text ReplaceFivePairs(TextView text, std::optional<int> count, int start, bool c
   TextView current = text;
   bool replaced = false;
   for (int k = 0; k < 5; ++k) {
-    if (ChangesNothing(current, finds[k], start, limit, caseSensitive)) continue;
-    r = ReplaceSubtext(current, finds[k], replacements[k], start, limit, caseSensitive);
+    int from = start;
+    if (ChangesNothing(current, finds[k], from, limit, caseSensitive)) continue;
+    r = ReplaceSubtext(current, finds[k], replacements[k], from, limit, caseSensitive);
     current = r;
     replaced = true;
   }

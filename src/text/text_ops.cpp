@@ -50,8 +50,7 @@ inline bool IsCutOffFrom(TextView text, std::size_t from) {
 // text of "a") would make those comparisons cost the product of the two
 // lengths, so once they have cost more than a few times the bytes passed, the
 // search goes on with the Knuth-Morris-Pratt automaton over bytes instead,
-// which reads each byte once. Letter case is folded when asked and the
-// sub-text holds a letter at all.
+// which reads each byte once. Letter case is folded when asked.
 struct Pattern {
   TextView sub;
   bool foldCase = false;
@@ -90,13 +89,11 @@ inline bool IsAsciiLetter(Byte b) { return FoldAscii(b) >= 'a' && FoldAscii(b) <
 Pattern MakePattern(TextView sub, bool foldCase) {
   Pattern p;
   p.sub = sub;
-  // Folding changes nothing for a sub-text without letters: a byte that is
-  // not a letter matches only itself either way.
-  p.foldCase = foldCase && std::any_of(sub.begin(), sub.end(), [](char c) { return IsAsciiLetter(c); });
+  p.foldCase = foldCase;
   // Or-ing the case bit into a byte gives a lower-case letter exactly for
   // that letter in either case, so the block scan needs no second compare.
-  auto key = [&p](Byte b, Byte& key, Byte& mask) {
-    mask = p.foldCase && IsAsciiLetter(b) ? kCaseBit : 0;
+  auto key = [foldCase](Byte b, Byte& key, Byte& mask) {
+    mask = foldCase && IsAsciiLetter(b) ? kCaseBit : 0;
     key = static_cast<Byte>(b | mask);
   };
   key(At(sub, 0), p.firstKey, p.firstMask);
@@ -125,11 +122,14 @@ void BuildBorders(Pattern& p) {
   }
 }
 
-// Whether the sub-text stands at `at`, compared whole.
+// Whether the sub-text stands at `at`, compared whole. The first and last
+// bytes have been compared already.
 inline bool SameAt(const Pattern& p, const char* at) {
   if (!p.foldCase) return std::memcmp(at, p.sub.data(), p.sub.size()) == 0;
-  for (std::size_t i = 0; i < p.sub.size(); ++i) {
-    if (FoldAscii(static_cast<Byte>(at[i])) != p.KeyAt(i)) return false;
+  for (std::size_t i = 1; i + 1 < p.sub.size(); ++i) {
+    const Byte a = static_cast<Byte>(at[i]);
+    const Byte b = At(p.sub, i);
+    if (a != b && FoldAscii(a) != FoldAscii(b)) return false;
   }
   return true;
 }
@@ -381,8 +381,9 @@ Text ReplaceSubtext(TextView text, TextView find, TextView replacement, int star
   if (text.empty() || find.empty() || begin >= text.size() || count == 0) return Text(text);
 
   const std::size_t n = text.size();
-  Text out(text.substr(0, begin));
+  Text out;
   out.reserve(text.size());
+  out.append(text.substr(0, begin));
   Pattern pattern = MakePattern(find, !respectCase);
   Search search = StartSearch(text, pattern, begin);
   std::size_t p = begin;  // a character start; everything before it is in `out`
