@@ -31,10 +31,13 @@ int ExtractAllBetween(TextView subject, TextView left, TextView right, TextArray
   for (int i = 1; i <= n; ++i) {
     Text capture = regex.SubmatchText(i, 1);
     if (lengthLimit != 0 && TextLength(capture) > lengthLimit) continue;
-    Text t = ConcatTexts(Text(prefix), capture, suffix);
-    if (includeLeft) t = ConcatTexts(Text(left), t);
-    if (includeRight) t = ConcatTexts(std::move(t), right);
-    results.push_back(std::move(t));  // as TextArrayAppend, without a second copy
+    // Decorated in place: a capture comes back with room to spare, so the
+    // prefix usually costs no new text.
+    capture.insert(0, prefix.data(), prefix.size());
+    if (includeLeft) capture.insert(0, left.data(), left.size());
+    capture.append(suffix);
+    if (includeRight) capture.append(right);
+    results.push_back(std::move(capture));  // as TextArrayAppend, without a second copy
   }
   return TextArrayCount(results);
 }
