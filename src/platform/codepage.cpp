@@ -11,6 +11,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -253,7 +254,11 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* source, int 
     if (size >= 0) {
       if (destinationCount == 0 || roomy) return ToResult(size);
       if (size > destinationCount) return 0;
-      GbkToUtf16ByTable(source, length, destination);
+      // The table writes past the end of its result; only a roomy buffer
+      // may take that.
+      std::u16string room(length, u'\0');
+      GbkToUtf16ByTable(source, length, room.data());
+      std::copy_n(room.data(), size, destination);
       return ToResult(size);
     }
   }
@@ -294,7 +299,9 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const WCHAR* source, int
     if (size >= 0) {
       if (destinationCount > 0 && !roomy) {
         if (size > destinationCount) return 0;
-        Utf16ToGbkByTable(source, length, destination);
+        std::string room(2 * length, '\0');
+        Utf16ToGbkByTable(source, length, room.data());
+        std::copy_n(room.data(), size, destination);
       }
       if (size > 0 && usedDefaultChar != nullptr) *usedDefaultChar = 0;
       return ToResult(size);

@@ -204,14 +204,21 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
     const unsigned char b = s[i];
     if (b < 0x80) {
 #if defined(__SSE2__)
-      for (; n - i >= 16; i += 16, k += 16) {
+      // A block is widened whole even when only its first bytes are ASCII:
+      // the units past them are written over next, and the destination has
+      // room for a unit per source byte.
+      while (n - i >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(block) != 0) break;
         if constexpr (kWrite) {
           const __m128i zero = _mm_setzero_si128();
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(block, zero));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(block, zero));
         }
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+        i += ascii;
+        k += ascii;
+        if (ascii < 16) break;
       }
 #else
       for (; n - i >= 8; i += 8, k += 8) {
@@ -254,13 +261,18 @@ long long Encode(const EncodeTable& t, const char16_t* s, std::size_t n, char* o
     if (u < 0x80) {
 #if defined(__SSE2__)
       const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
-      for (; n - i >= 8; i += 8, k += 8) {
+      // As above: the destination has room for two bytes per source unit.
+      while (n - i >= 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, highBits), _mm_setzero_si128());
-        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
         if constexpr (kWrite) {
           _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(block, block));
         }
+        const __m128i isAscii = _mm_cmpeq_epi16(_mm_and_si128(block, highBits), _mm_setzero_si128());
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(isAscii)) & 0xFFFFu;
+        const std::size_t ascii = other == 0 ? 8 : static_cast<std::size_t>(__builtin_ctz(other)) / 2;
+        i += ascii;
+        k += ascii;
+        if (ascii < 8) break;
       }
 #else
       for (; n - i >= 4; i += 4, k += 4) {

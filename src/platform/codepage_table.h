@@ -9,7 +9,8 @@
 //
 // Each function returns the number of units (bytes) of the result, writing
 // them when given a destination, which must have room for one unit per
-// source byte (two bytes per source unit). It returns -1, having written
+// source byte (two bytes per source unit) even when the result is shorter:
+// blocks of ASCII are written whole, past the result's end. It returns -1, having written
 // some part of the result or nothing, when the source holds anything the
 // table does not cover: a byte sequence the converter would substitute, a
 // character the code page lacks, a surrogate. The caller then converts with
