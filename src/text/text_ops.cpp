@@ -60,13 +60,6 @@ struct Pattern {
   Byte firstMask = 0;
   Byte lastKey = 0;
   Byte lastMask = 0;
-#if defined(__SSE2__)
-  // The same, in every byte of a vector.
-  __m128i firstKeys;
-  __m128i firstMasks;
-  __m128i lastKeys;
-  __m128i lastMasks;
-#endif
 
   // Border(i): the length of the longest proper prefix of the first i + 1
   // bytes that is also their suffix (compared folded when folding). Built
@@ -98,12 +91,6 @@ Pattern MakePattern(TextView sub, bool foldCase) {
   };
   key(At(sub, 0), p.firstKey, p.firstMask);
   key(At(sub, sub.size() - 1), p.lastKey, p.lastMask);
-#if defined(__SSE2__)
-  p.firstKeys = _mm_set1_epi8(static_cast<char>(p.firstKey));
-  p.firstMasks = _mm_set1_epi8(static_cast<char>(p.firstMask));
-  p.lastKeys = _mm_set1_epi8(static_cast<char>(p.lastKey));
-  p.lastMasks = _mm_set1_epi8(static_cast<char>(p.lastMask));
-#endif
   return p;
 }
 
@@ -141,10 +128,10 @@ std::size_t NextPair(const Pattern& p, TextView text, std::size_t from, std::siz
   const std::size_t tail = p.sub.size() - 1;
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i firstKey = p.firstKeys;
-  const __m128i firstMask = p.firstMasks;
-  const __m128i lastKey = p.lastKeys;
-  const __m128i lastMask = p.lastMasks;
+  const __m128i firstKey = _mm_set1_epi8(static_cast<char>(p.firstKey));
+  const __m128i firstMask = _mm_set1_epi8(static_cast<char>(p.firstMask));
+  const __m128i lastKey = _mm_set1_epi8(static_cast<char>(p.lastKey));
+  const __m128i lastMask = _mm_set1_epi8(static_cast<char>(p.lastMask));
   for (; last >= 15 && i <= last - 15; i += 16) {
     const __m128i firsts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), firstMask);
     const __m128i lasts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + tail)), lastMask);
@@ -185,6 +172,7 @@ struct Search {
 // which outruns the pair scan by far; once its occurrences have failed more
 // than once per kPairScanDistance bytes passed, the pair scan takes over.
 constexpr std::size_t kPairScanDistance = 32;
+constexpr std::size_t kShortText = 256;
 
 // How many times the bytes passed whole comparisons may cost before the
 // search turns to the automaton, and the allowance every search has.
@@ -293,8 +281,9 @@ std::size_t NextMatch(Search& s) {
   if (last == kNone) return kNone;
   const Pattern& p = s.pattern;
   const std::size_t tail = p.sub.size() - 1;
-  // A first byte in two letter cases has no single byte to skip to.
-  if (p.firstMask != 0) s.pairScan = true;
+  // A first byte in two letter cases has no single byte to skip to, and
+  // over a short text a call of memchr costs more than it saves.
+  if (p.firstMask != 0 || last - s.pos < kShortText) s.pairScan = true;
   while (true) {
     if (s.pos > last) return kNone;
     const std::size_t c = s.pairScan ? NextPair(p, s.text, s.pos, last) : NextByte(s.text, p.firstKey, s.pos, last);
