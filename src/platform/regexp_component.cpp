@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/regexp_pattern.h"
 
 namespace {
 
@@ -321,7 +322,8 @@ class RegExpObject final : public DispatchBase {
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_ = pcre2_compile(Units(pattern_), pattern_.size(), options, &error, &errorOffset, context);
+    const std::u16string compiled = PatternForCompiling(pattern_);
+    code_ = pcre2_compile(Units(compiled), compiled.size(), options, &error, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (code_ == nullptr) return false;
     jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
