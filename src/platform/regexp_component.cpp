@@ -360,12 +360,16 @@ class RegExpObject final : public DispatchBase {
   void Scan(const std::u16string& s, bool all, OnMatch onMatch) {
     const std::uint64_t budget = kMatchLimitBase + std::uint64_t{kMatchLimitPerUnit} * s.size();
     pcre2_set_match_limit(matchContext_, static_cast<std::uint32_t>(std::min<std::uint64_t>(budget, UINT32_MAX)));
+    // The JIT's own entry skips the checks of the general one, which cost
+    // something on each of a page's thousands of matches.
+    auto match = [&](PCRE2_SIZE offset) {
+      return jit_ ? pcre2_jit_match(code_, Units(s), s.size(), offset, 0, matchData_, matchContext_)
+                  : pcre2_match(code_, Units(s), s.size(), offset, PCRE2_NO_UTF_CHECK, matchData_, matchContext_);
+    };
     PCRE2_SIZE offset = 0;
     while (offset <= s.size()) {
-      int rc = pcre2_match(code_, Units(s), s.size(), offset, PCRE2_NO_UTF_CHECK, matchData_, matchContext_);
-      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && AttachJitStack()) {
-        rc = pcre2_match(code_, Units(s), s.size(), offset, PCRE2_NO_UTF_CHECK, matchData_, matchContext_);
-      }
+      int rc = match(offset);
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && AttachJitStack()) rc = match(offset);
       if (rc < 0) return;
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(matchData_);
       onMatch(ov);
