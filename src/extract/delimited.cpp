@@ -81,5 +81,6 @@ Text ReplaceFivePairs(TextView text, std::optional<int> count, int start, bool c
     current = r;
     replaced = true;
   }
-  return replaced ? r : Text(text);
+  if (!replaced) return Text(text);
+  return r;
 }
