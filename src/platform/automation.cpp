@@ -1,6 +1,7 @@
 // Apartments, the class registry and the late-bound call helpers.
 #include "platform/automation.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -40,6 +41,31 @@ HRESULT Call(IDispatch* object, const char16_t* name, WORD flags, const Variant*
 }
 
 }  // namespace
+
+BStr::BStr(std::u16string units) {
+  if (units.empty()) return;
+  units_ = std::make_shared<const std::u16string>(std::move(units));
+  data_ = units_->data();
+  size_ = units_->size();
+}
+
+BStr BStr::Stretch(std::size_t offset, std::size_t count) const {
+  BStr part;
+  offset = std::min(offset, size_);
+  count = std::min(count, size_ - offset);
+  if (count == 0) return part;
+  part.units_ = units_;
+  part.data_ = data_ + offset;
+  part.size_ = count;
+  return part;
+}
+
+std::optional<std::size_t> BStr::OffsetIn(const BStr& whole) const noexcept {
+  if (units_ == nullptr || units_ != whole.units_ || data_ < whole.data_) return std::nullopt;
+  const auto offset = static_cast<std::size_t>(data_ - whole.data_);
+  if (offset + size_ > whole.size_) return std::nullopt;
+  return offset;
+}
 
 HRESULT CoInitialize(void*) {
   return apartmentEntries++ == 0 ? S_OK : S_FALSE;

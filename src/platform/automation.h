@@ -18,8 +18,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using HRESULT = std::int32_t;
@@ -106,6 +110,37 @@ class DispatchPtr {
 
 enum VARTYPE : WORD { VT_EMPTY = 0, VT_I4 = 3, VT_R8 = 5, VT_BSTR = 8, VT_DISPATCH = 9, VT_BOOL = 11 };
 
+// The units of a string value. A value never changes once made, so copies
+// of it share its units, and a value can be a stretch of another one
+// without a copy: an object that keeps a long string it was handed, or
+// hands out parts of one, costs no copy of the units, and the receiver of a
+// part can tell where it lies in the whole.
+//
+//   BStr page(u"<b>x</b>");
+//   BStr x = page.Stretch(3, 1);   // u"x", sharing page's units
+//   x.OffsetIn(page)               // 3
+class BStr {
+ public:
+  BStr() = default;
+  BStr(std::u16string units);
+  BStr(const char16_t* units) : BStr(std::u16string(units)) {}
+
+  // `count` units from `offset` on, cut to what there is.
+  BStr Stretch(std::size_t offset, std::size_t count) const;
+  std::u16string_view view() const noexcept { return {data_, size_}; }
+  std::size_t size() const noexcept { return size_; }
+  // Where this value begins among the units of `whole`, when it is a
+  // stretch of them; nothing otherwise.
+  std::optional<std::size_t> OffsetIn(const BStr& whole) const noexcept;
+
+  friend bool operator==(const BStr& a, std::u16string_view b) noexcept { return a.view() == b; }
+
+ private:
+  std::shared_ptr<const std::u16string> units_;
+  const char16_t* data_ = u"";
+  std::size_t size_ = 0;
+};
+
 // A value crossing the boundary: empty, boolean, 32-bit integer, double,
 // UTF-16 string or object reference. Only the member named by `vt` counts.
 struct Variant {
@@ -113,7 +148,7 @@ struct Variant {
   bool boolVal = false;
   std::int32_t lVal = 0;
   double dblVal = 0;
-  std::u16string bstrVal;
+  BStr bstrVal;
   DispatchPtr pdispVal;
 
   static Variant Bool(bool v) {
@@ -134,7 +169,7 @@ struct Variant {
     r.dblVal = v;
     return r;
   }
-  static Variant String(std::u16string v) {
+  static Variant String(BStr v) {
     Variant r;
     r.vt = VT_BSTR;
     r.bstrVal = std::move(v);

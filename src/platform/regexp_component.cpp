@@ -3,9 +3,11 @@
 // Subjects are matched in their UTF-16 form. A subject is checked for valid
 // UTF-16 once per call; when it holds lone surrogates they are replaced by
 // U+FFFD in a copy (one unit for one unit, so every index still fits the
-// caller's text). Every match then runs with PCRE2_NO_UTF_CHECK: checking
-// the whole subject again at each start offset would make a global match
-// over a large page quadratic.
+// caller's text). Every match then runs without UTF checks: checking the
+// whole subject again at each start offset would make a global match over a
+// large page quadratic. A match collection keeps the subject it came from,
+// shared with the caller's string value rather than copied, and hands out
+// its matches and groups as stretches of it.
 #include "platform/regexp_component.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -25,8 +27,6 @@
 
 namespace {
 
-using Subject = std::shared_ptr<const std::u16string>;
-
 // Runaway patterns: the interpreter's and the JIT's budgets. A pattern that
 // is linear in the subject needs a few units of the match limit per
 // character, so the limit grows with the subject; an exponential backtrack
@@ -39,7 +39,7 @@ constexpr std::uint32_t kDepthLimit = 10'000'000;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
 
-PCRE2_SPTR16 Units(const std::u16string& s) { return reinterpret_cast<PCRE2_SPTR16>(s.data()); }
+PCRE2_SPTR16 Units(std::u16string_view s) { return reinterpret_cast<PCRE2_SPTR16>(s.data()); }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -47,7 +47,7 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Whether any unit is a surrogate. Branch-free over blocks, so it runs at
 // memory speed: a page converted from code page 936 has none, and the
 // careful check below only runs for subjects that do.
-bool HasSurrogate(const std::u16string& s) {
+bool HasSurrogate(std::u16string_view s) {
   constexpr std::size_t kBlock = 64;
   const char16_t* p = s.data();
   const std::size_t n = s.size();
@@ -63,7 +63,7 @@ bool HasSurrogate(const std::u16string& s) {
   return false;
 }
 
-bool IsValidUtf16(const std::u16string& s) {
+bool IsValidUtf16(std::u16string_view s) {
   if (!HasSurrogate(s)) return true;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (IsHigh(s[i]) && i + 1 < s.size() && IsLow(s[i + 1])) {
@@ -76,8 +76,8 @@ bool IsValidUtf16(const std::u16string& s) {
 }
 
 // A copy with every lone surrogate replaced by U+FFFD.
-std::u16string Repaired(const std::u16string& s) {
-  std::u16string fixed = s;
+std::u16string Repaired(std::u16string_view s) {
+  std::u16string fixed(s);
   for (std::size_t i = 0; i < fixed.size(); ++i) {
     if (IsHigh(fixed[i]) && i + 1 < fixed.size() && IsLow(fixed[i + 1])) {
       ++i;
@@ -88,12 +88,11 @@ std::u16string Repaired(const std::u16string& s) {
   return fixed;
 }
 
-// The subject ready for matching without UTF checks: the text itself when
-// it is valid, otherwise a repaired copy kept in `storage`.
-const std::u16string& ValidSubject(const std::u16string& text, std::u16string* storage) {
-  if (IsValidUtf16(text)) return text;
-  *storage = Repaired(text);
-  return *storage;
+// The subject ready for matching without UTF checks: the value itself when
+// it is valid, otherwise a repaired copy.
+BStr ValidSubject(const BStr& text) {
+  if (IsValidUtf16(text.view())) return text;
+  return BStr(Repaired(text.view()));
 }
 
 HRESULT LookUp(const char16_t* name, DISPID* id, std::initializer_list<std::u16string_view> members) {
@@ -120,8 +119,8 @@ bool ToBool(const Variant& v, bool* out) {
   }
 }
 
-bool ToString(const Variant& v, const std::u16string** out) {
-  static const std::u16string empty;
+bool ToString(const Variant& v, const BStr** out) {
+  static const BStr empty;
   if (v.vt == VT_BSTR) {
     *out = &v.bstrVal;
     return true;
@@ -145,13 +144,10 @@ bool ToIndex(const Variant& v, std::int64_t* out) {
   return false;
 }
 
-// Where each match and its groups lie: (1 + groups) pairs of offsets per
-// match, PCRE2_UNSET for a group that took no part.
-// Only the stretch of the subject that the matches cover is kept; `base` is
-// where it starts in the whole subject.
+// Where each match and its groups lie in the subject: (1 + groups) pairs of
+// offsets per match, PCRE2_UNSET for a group that took no part.
 struct MatchTable {
-  Subject subject;
-  PCRE2_SIZE base = 0;
+  BStr subject;
   std::size_t pairs = 1;
   std::vector<PCRE2_SIZE> offsets;
 
@@ -192,7 +188,7 @@ class SubMatchesObject final : public DispatchBase {
     return InvokeCollection(id, flags, args, argCount, result, table_->pairs - 1, [&](std::size_t i) {
       const PCRE2_SIZE* pair = table_->match(index_) + 2 * (i + 1);
       if (pair[0] == PCRE2_UNSET || pair[1] < pair[0]) return Variant();
-      return Variant::String(table_->subject->substr(pair[0], pair[1] - pair[0]));
+      return Variant::String(table_->subject.Stretch(pair[0], pair[1] - pair[0]));
     });
   }
 
@@ -218,8 +214,8 @@ class MatchObject final : public DispatchBase {
     const PCRE2_SIZE start = pair[0];
     const PCRE2_SIZE length = pair[1] > pair[0] ? pair[1] - pair[0] : 0;
     switch (id) {
-      case 1: *result = Variant::String(table_->subject->substr(start, length)); return S_OK;
-      case 2: *result = Variant::Int(static_cast<std::int32_t>(start + table_->base)); return S_OK;
+      case 1: *result = Variant::String(table_->subject.Stretch(start, length)); return S_OK;
+      case 2: *result = Variant::Int(static_cast<std::int32_t>(start)); return S_OK;
       case 3: *result = Variant::Int(static_cast<std::int32_t>(length)); return S_OK;
       case 4:
         *result = Variant::Object(DispatchPtr::Adopt(new SubMatchesObject(table_, index_)));
@@ -287,9 +283,9 @@ class RegExpObject final : public DispatchBase {
     if (flags & DISPATCH_PROPERTYPUT) {
       if (argCount != 1) return DISP_E_BADPARAMCOUNT;
       if (flag == nullptr) {
-        const std::u16string* pattern = nullptr;
+        const BStr* pattern = nullptr;
         if (!ToString(args[0], &pattern)) return DISP_E_TYPEMISMATCH;
-        pattern_ = *pattern;
+        pattern_ = pattern->view();
       } else if (!ToBool(args[0], flag)) {
         return DISP_E_TYPEMISMATCH;
       }
@@ -357,7 +353,7 @@ class RegExpObject final : public DispatchBase {
   // Calls onMatch(ovector) for the first match, or for every match when
   // `all`, left to right. A match that overruns a limit ends the scan.
   template <class OnMatch>
-  void Scan(const std::u16string& s, bool all, OnMatch onMatch) {
+  void Scan(std::u16string_view s, bool all, OnMatch onMatch) {
     const std::uint64_t budget = kMatchLimitBase + std::uint64_t{kMatchLimitPerUnit} * s.size();
     pcre2_set_match_limit(matchContext_, static_cast<std::uint32_t>(std::min<std::uint64_t>(budget, UINT32_MAX)));
     // The JIT's own entry skips the checks of the general one, which cost
@@ -386,55 +382,38 @@ class RegExpObject final : public DispatchBase {
 
   HRESULT Execute(const Variant* args, unsigned argCount, Variant* result) {
     if (argCount != 1) return DISP_E_BADPARAMCOUNT;
-    const std::u16string* text = nullptr;
+    const BStr* text = nullptr;
     if (!ToString(args[0], &text)) return DISP_E_TYPEMISMATCH;
     if (!Compile()) return DISP_E_EXCEPTION;
-    std::u16string repaired;
-    const std::u16string& s = ValidSubject(*text, &repaired);
     auto table = std::make_shared<MatchTable>();
+    table->subject = ValidSubject(*text);
     table->pairs = pcre2_get_ovector_count(matchData_);
-    Scan(s, global_, [&](const PCRE2_SIZE* ov) {
+    Scan(table->subject.view(), global_, [&](const PCRE2_SIZE* ov) {
       table->offsets.insert(table->offsets.end(), ov, ov + 2 * table->pairs);
     });
-    // Keep a copy of the stretch the matches and their groups cover, not of
-    // the whole subject: a page without matches costs no copy at all.
-    PCRE2_SIZE low = s.size();
-    PCRE2_SIZE high = 0;
-    for (std::size_t k = 0; k < table->offsets.size(); k += 2) {
-      if (table->offsets[k] == PCRE2_UNSET) continue;
-      low = std::min(low, std::min(table->offsets[k], table->offsets[k + 1]));
-      high = std::max(high, std::max(table->offsets[k], table->offsets[k + 1]));
-    }
-    if (low > high) low = high = 0;
-    for (PCRE2_SIZE& o : table->offsets) {
-      if (o != PCRE2_UNSET) o -= low;
-    }
-    table->base = low;
-    table->subject = std::make_shared<const std::u16string>(s, low, high - low);
     *result = Variant::Object(DispatchPtr::Adopt(new MatchCollectionObject(std::move(table))));
     return S_OK;
   }
 
   HRESULT Test(const Variant* args, unsigned argCount, Variant* result) {
     if (argCount != 1) return DISP_E_BADPARAMCOUNT;
-    const std::u16string* text = nullptr;
+    const BStr* text = nullptr;
     if (!ToString(args[0], &text)) return DISP_E_TYPEMISMATCH;
     if (!Compile()) return DISP_E_EXCEPTION;
     bool found = false;
-    std::u16string repaired;
-    Scan(ValidSubject(*text, &repaired), false, [&](const PCRE2_SIZE*) { found = true; });
+    Scan(ValidSubject(*text).view(), false, [&](const PCRE2_SIZE*) { found = true; });
     *result = Variant::Bool(found);
     return S_OK;
   }
 
   HRESULT Replace(const Variant* args, unsigned argCount, Variant* result) {
     if (argCount != 2) return DISP_E_BADPARAMCOUNT;
-    const std::u16string* text = nullptr;
-    const std::u16string* replacement = nullptr;
+    const BStr* text = nullptr;
+    const BStr* replacement = nullptr;
     if (!ToString(args[0], &text) || !ToString(args[1], &replacement)) return DISP_E_TYPEMISMATCH;
     if (!Compile()) return DISP_E_EXCEPTION;
-    std::u16string repaired;
-    const std::u16string& s = ValidSubject(*text, &repaired);
+    const BStr valid = ValidSubject(*text);
+    const std::u16string_view s = valid.view();
     const std::size_t groups = pcre2_get_ovector_count(matchData_) - 1;
     std::u16string out;
     PCRE2_SIZE copied = 0;
@@ -442,22 +421,22 @@ class RegExpObject final : public DispatchBase {
       const PCRE2_SIZE start = ov[0];
       const PCRE2_SIZE end = std::max(ov[0], ov[1]);
       if (start < copied) return;
-      out.append(s, copied, start - copied);
-      Substitute(*replacement, s, ov, groups, &out);
+      out.append(s.substr(copied, start - copied));
+      Substitute(replacement->view(), s, ov, groups, &out);
       copied = end;
     });
-    out.append(s, copied, std::u16string::npos);
+    out.append(s.substr(copied));
     *result = Variant::String(std::move(out));
     return S_OK;
   }
 
   // Expands $$, $&, $`, $' and $n / $nn (a group that exists; otherwise the
   // characters stand as written).
-  static void Substitute(const std::u16string& r, const std::u16string& s, const PCRE2_SIZE* ov,
-                         std::size_t groups, std::u16string* out) {
+  static void Substitute(std::u16string_view r, std::u16string_view s, const PCRE2_SIZE* ov, std::size_t groups,
+                         std::u16string* out) {
     auto group = [&](std::size_t n) {
       const PCRE2_SIZE* pair = ov + 2 * n;
-      if (pair[0] != PCRE2_UNSET && pair[1] > pair[0]) out->append(s, pair[0], pair[1] - pair[0]);
+      if (pair[0] != PCRE2_UNSET && pair[1] > pair[0]) out->append(s.substr(pair[0], pair[1] - pair[0]));
     };
     auto digit = [&](std::size_t i) -> int {
       return i < r.size() && r[i] >= u'0' && r[i] <= u'9' ? r[i] - u'0' : -1;
@@ -475,10 +454,10 @@ class RegExpObject final : public DispatchBase {
         group(0);
         ++i;
       } else if (c == u'`') {
-        out->append(s, 0, ov[0]);
+        out->append(s.substr(0, ov[0]));
         ++i;
       } else if (c == u'\'') {
-        out->append(s, std::max(ov[0], ov[1]), std::u16string::npos);
+        out->append(s.substr(std::max(ov[0], ov[1])));
         ++i;
       } else if (int d1 = digit(i + 1); d1 >= 0) {
         const int d2 = digit(i + 2);

@@ -62,9 +62,27 @@ std::vector<Found> Execute(IDispatch* re, const std::u16string& subject) {
     EXPECT_EQ(GetProperty(matches.object(), u"Item", &match, {Variant::Int(i)}), S_OK);
     Variant value;
     EXPECT_EQ(GetProperty(match.object(), u"Value", &value), S_OK);
-    found.push_back({value.bstrVal, IntOf(match.object(), u"FirstIndex"), IntOf(match.object(), u"Length")});
+    found.push_back({std::u16string(value.bstrVal.view()), IntOf(match.object(), u"FirstIndex"),
+                     IntOf(match.object(), u"Length")});
   }
   return found;
+}
+
+TEST(AutomationTest, StringValuesShareTheirUnitsAndKnowWhereAStretchLies) {
+  const BStr page(u"<b>x</b><b>yz</b>");
+  const BStr yz = page.Stretch(11, 2);
+  EXPECT_TRUE(yz == u"yz");
+  EXPECT_EQ(yz.OffsetIn(page), 11u);
+  EXPECT_EQ(yz.Stretch(1, 5).OffsetIn(page), 12u);
+  EXPECT_TRUE(page.Stretch(15, 100) == u"b>");  // cut to what there is
+  EXPECT_TRUE(page.Stretch(99, 1) == u"");
+  // Equal units elsewhere are no stretch, nor is the whole of a part, nor
+  // an empty value.
+  EXPECT_FALSE(BStr(u"yz").OffsetIn(page));
+  EXPECT_FALSE(page.OffsetIn(yz));
+  EXPECT_FALSE(page.Stretch(3, 0).OffsetIn(page));
+  const Variant copy = Variant::String(page);
+  EXPECT_EQ(copy.bstrVal.OffsetIn(page), 0u);
 }
 
 TEST(AutomationTest, CreationNeedsAnInitialisedApartmentOnTheCallingThread) {
@@ -294,6 +312,36 @@ TEST(RegExpTest, ARunawayPatternEndsAsNoMatch) {
   EXPECT_EQ(Execute(re.get(), std::u16string(30, u'a') + u"b"), std::vector<Found>{});
   // The object stays usable.
   EXPECT_EQ(Execute(re.get(), u"aa"), (std::vector<Found>{{u"aa", 0, 2}}));
+}
+
+// A collection keeps the subject it was handed and gives its matches and
+// groups as stretches of it; a subject it had to repair is its own copy.
+TEST(RegExpTest, MatchesAreStretchesOfTheSubjectHandedIn) {
+  Apartment apartment;
+  DispatchPtr re = NewRegExp(u"b(c)", {.global = true});
+  for (const std::u16string& text : {std::u16string(u"abcabc"), std::u16string(u"abc\xD800" u"bc")}) {
+    const bool repaired = text.find(u'\xD800') != std::u16string::npos;
+    const Variant subject = Variant::String(text);
+    Variant matches;
+    ASSERT_EQ(CallMethod(re.get(), u"Execute", &matches, {subject}), S_OK);
+    ASSERT_EQ(IntOf(matches.object(), u"Count"), 2);
+    Variant match;
+    ASSERT_EQ(GetProperty(matches.object(), u"Item", &match, {Variant::Int(1)}), S_OK);
+    Variant value;
+    ASSERT_EQ(GetProperty(match.object(), u"Value", &value), S_OK);
+    Variant groups;
+    ASSERT_EQ(GetProperty(match.object(), u"SubMatches", &groups), S_OK);
+    Variant group;
+    ASSERT_EQ(GetProperty(groups.object(), u"Item", &group, {Variant::Int(0)}), S_OK);
+    EXPECT_TRUE(value.bstrVal == u"bc");
+    EXPECT_TRUE(group.bstrVal == u"c");
+    if (repaired) {
+      EXPECT_FALSE(value.bstrVal.OffsetIn(subject.bstrVal));
+    } else {
+      EXPECT_EQ(value.bstrVal.OffsetIn(subject.bstrVal), 4u);
+      EXPECT_EQ(group.bstrVal.OffsetIn(subject.bstrVal), 5u);
+    }
+  }
 }
 
 // Every character of a subject with lone surrogates scattered anywhere, block
