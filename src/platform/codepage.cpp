@@ -380,3 +380,22 @@ std::u16string CodePageToUtf16(unsigned codePage, std::string_view bytes) {
   units.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   return units;
 }
+
+std::u16string GbkToUtf16Exactly(std::string_view bytes, bool* exact) {
+  *exact = false;
+  // The same rule for zeros as everywhere; a text cut short by one is not
+  // the text the bytes hold.
+  const bool whole = bytes.find('\0') == std::string_view::npos;
+  if (!whole || bytes.empty() || bytes.size() > INT_MAX) return CodePageToUtf16(CP_GBK, bytes);
+  std::u16string units(bytes.size(), u'\0');
+  bool comesBack = false;
+  const long long n = GbkToUtf16ByTable(bytes.data(), bytes.size(), units.data(), &comesBack);
+  if (n < 0) return CodePageToUtf16(CP_GBK, bytes);
+  units.resize(static_cast<std::size_t>(n));
+  *exact = comesBack;
+  return units;
+}
+
+std::size_t GbkBytesOfUnits(std::string_view bytes, std::size_t units) {
+  return GbkBytesOfUnitsByTable(bytes.data(), bytes.size(), units);
+}

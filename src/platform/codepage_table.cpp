@@ -109,10 +109,23 @@ void ForEachClean(const std::vector<Out>& out, const std::vector<int32_t>& offse
   }
 }
 
+struct EncodeTable;
+const EncodeTable& Encoding();
+
 struct DecodeTable {
   bool usable = false;
   char16_t single[128] = {};     // bytes 0x80 to 0xFF standing alone; 0: none
   char16_t pair[126][256] = {};  // first byte 0x81 to 0xFE, any second byte; 0: none
+  // Whether an entry's unit converts back to the entry's own bytes, one bit
+  // an entry. Most do; a few byte sequences share a unit with another one.
+  std::uint8_t singleBack[128 / 8] = {};
+  std::uint8_t pairBack[126][256 / 8] = {};
+
+  bool SingleComesBack(unsigned char b) const { return (singleBack[(b - 0x80) / 8] >> (b % 8) & 1) != 0; }
+  bool PairComesBack(unsigned char lead, unsigned char trail) const {
+    return (pairBack[lead - 0x81][trail / 8] >> (trail % 8) & 1) != 0;
+  }
+  void MarkWhatComesBack();
 
   DecodeTable() {
     SkippingConverter converter;
@@ -144,6 +157,7 @@ struct DecodeTable {
       if (n == 1 && units[first] != 0 && !IsSurrogate(units[first])) pair[entry / 256][entry % 256] = units[first];
     });
     usable = true;
+    MarkWhatComesBack();
   }
 };
 
@@ -189,6 +203,23 @@ const EncodeTable& Encoding() {
   return table;
 }
 
+void DecodeTable::MarkWhatComesBack() {
+  const EncodeTable& e = Encoding();
+  if (!e.usable) return;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char16_t u = single[b - 0x80];
+    if (u != 0 && e.bytes[u] == b) singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+  }
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+      const char16_t u = pair[lead - 0x81][trail];
+      if (u != 0 && e.bytes[u] == (lead << 8 | trail)) {
+        pairBack[lead - 0x81][trail / 8] |= static_cast<std::uint8_t>(1u << (trail % 8));
+      }
+    }
+  }
+}
+
 #if !defined(__SSE2__)
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
@@ -196,10 +227,13 @@ constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
 
 // Most of a page is markup: runs of ASCII go sixteen bytes (eight units) at
 // a time, and only the characters between them look at a table.
-template <bool kWrite>
-long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out) {
+// With kBack, *back ends up telling whether every character's unit converts
+// back to the character's own bytes.
+template <bool kWrite, bool kBack = false>
+long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out, bool* back = nullptr) {
   std::size_t i = 0;
   std::size_t k = 0;
+  bool allBack = true;
   while (i < n) {
     const unsigned char b = s[i];
     if (b < 0x80) {
@@ -240,16 +274,49 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
     char16_t u = 0;
     if (b >= 0x81 && b <= 0xFE && n - i >= 2) u = t.pair[b - 0x81][s[i + 1]];
     if (u != 0) {
+      if constexpr (kBack) allBack = allBack && t.PairComesBack(b, s[i + 1]);
       i += 2;
     } else {
       u = t.single[b - 0x80];
       if (u == 0) return -1;
+      if constexpr (kBack) allBack = allBack && t.SingleComesBack(b);
       i += 1;
     }
     if constexpr (kWrite) out[k] = u;
     ++k;
   }
+  if constexpr (kBack) *back = allBack;
   return static_cast<long long>(k);
+}
+
+// How many bytes of `s` the first `units` units of its conversion take.
+std::size_t BytesOfUnits(const DecodeTable& t, const unsigned char* s, std::size_t n, std::size_t units) {
+  std::size_t i = 0;
+  std::size_t k = 0;
+  while (k < units && i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+#if defined(__SSE2__)
+      while (units - k >= 16 && n - i >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+        i += ascii;
+        k += ascii;
+        if (ascii < 16) break;
+      }
+#endif
+      if (k < units && i < n && s[i] < 0x80) {
+        ++i;
+        ++k;
+      }
+      continue;
+    }
+    const bool pair = b >= 0x81 && b <= 0xFE && n - i >= 2 && t.pair[b - 0x81][s[i + 1]] != 0;
+    i += pair ? 2 : 1;
+    ++k;
+  }
+  return i;
 }
 
 template <bool kWrite>
@@ -310,11 +377,19 @@ long long Encode(const EncodeTable& t, const char16_t* s, std::size_t n, char* o
 
 }  // namespace
 
-long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* destination) {
+long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* destination, bool* comesBack) {
   const DecodeTable& t = Decoding();
   if (!t.usable) return -1;
   const auto* s = reinterpret_cast<const unsigned char*>(source);
+  if (comesBack != nullptr && destination != nullptr) return Decode<true, true>(t, s, length, destination, comesBack);
+  if (comesBack != nullptr) return Decode<false, true>(t, s, length, nullptr, comesBack);
   return destination != nullptr ? Decode<true>(t, s, length, destination) : Decode<false>(t, s, length, nullptr);
+}
+
+std::size_t GbkBytesOfUnitsByTable(const char* source, std::size_t length, std::size_t units) {
+  const DecodeTable& t = Decoding();
+  if (!t.usable) return 0;
+  return BytesOfUnits(t, reinterpret_cast<const unsigned char*>(source), length, units);
 }
 
 long long Utf16ToGbkByTable(const char16_t* source, std::size_t length, char* destination) {

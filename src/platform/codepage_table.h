@@ -21,5 +21,12 @@
 
 #include <cstddef>
 
-long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* destination);
+// With `comesBack`, also tells whether every character's unit converts back
+// by table to exactly that character's bytes: then every stretch of the
+// result converts back to the matching stretch of the source.
+long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* destination,
+                            bool* comesBack = nullptr);
+// For a source the table converts whole: how many of its bytes the first
+// `units` units of the result come from.
+std::size_t GbkBytesOfUnitsByTable(const char* source, std::size_t length, std::size_t units);
 long long Utf16ToGbkByTable(const char16_t* source, std::size_t length, char* destination);

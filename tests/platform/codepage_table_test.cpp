@@ -111,6 +111,62 @@ TEST(CodePageByConverterTest, RandomTextsBothWays) {
   }
 }
 
+// A text is exact when each of its characters becomes one unit that the
+// converter turns back into that character's bytes; then every stretch of
+// its units converts back to the stretch of bytes the walk finds for it.
+bool ExactByConverter(const std::string& bytes) {
+  const std::u16string units = GbkToUtf16ByConverter(bytes);
+  std::size_t at = 0;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const std::string back = Utf16ToGbkByConverter(units.substr(u, 1));
+    if (bytes.compare(at, back.size(), back) != 0 || GbkToUtf16ByConverter(back) != units.substr(u, 1)) return false;
+    at += back.size();
+  }
+  return at == bytes.size();
+}
+
+TEST(CodePageByConverterTest, ExactTextsGiveBackEveryStretchByCutting) {
+  // Every character alone, and between ASCII.
+  int exactCount = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0x30; trail <= 0xFF; trail += (lead < 0x81 || lead == 0xFF) ? 0x100 : 1) {
+      std::string character(1, static_cast<char>(lead));
+      if (lead >= 0x81 && lead <= 0xFE) character += static_cast<char>(trail);
+      const std::string text = "a" + character + "b";
+      bool exact = true;
+      ASSERT_EQ(GbkToUtf16Exactly(text, &exact), GbkToUtf16ByConverter(text)) << Hex(text);
+      ASSERT_EQ(exact, ExactByConverter(text)) << Hex(text);
+      exactCount += exact;
+    }
+  }
+  EXPECT_GT(exactCount, 20000);
+
+  // Random texts, and random stretches of the exact ones.
+  static constexpr const char* kPieces[] = {"\xD6\xD0", "\x80", "\xA1\xA1", "<div class=\"x\">", "ab", "\xFF",
+                                            "\x81", "\xB0\x30"};
+  std::mt19937 random(9360);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int stretches = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (std::size_t n = pick(30); n > 0; --n) bytes += kPieces[pick(round % 2 == 0 ? 5 : std::size(kPieces))];
+    bool exact = true;
+    const std::u16string units = GbkToUtf16Exactly(bytes, &exact);
+    ASSERT_EQ(units, GbkToUtf16ByConverter(bytes)) << Hex(bytes);
+    ASSERT_EQ(exact, !bytes.empty() && ExactByConverter(bytes)) << Hex(bytes);
+    if (!exact) continue;
+    for (int k = 0; k < 5; ++k) {
+      const std::size_t from = pick(units.size() + 1);
+      const std::size_t count = pick(units.size() - from + 1);
+      const std::size_t begin = GbkBytesOfUnits(bytes, from);
+      const std::size_t end = begin + GbkBytesOfUnits(std::string_view(bytes).substr(begin), count);
+      ASSERT_EQ(bytes.substr(begin, end - begin), Utf16ToCodePage(CP_GBK, units.substr(from, count))) << Hex(bytes);
+      ++stretches;
+    }
+  }
+  EXPECT_GT(stretches, 2000);
+}
+
 TEST(CodePageByConverterTest, CharactersOfTheCodePageUseNoDefaultCharacter) {
   // A text that converts by table reports its caller's default character
   // unused, as the converter does.
