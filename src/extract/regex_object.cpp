@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "extract/delimited.h"
 #include "platform/codepage.h"
@@ -14,11 +16,15 @@ namespace {
 std::u16string ToWide(TextView text) { return CodePageToUtf16(CP_GBK, text); }
 
 // A U+0000 from the component ends the text: texts hold no zero byte.
-Text FromWide(const std::u16string& wide) { return Utf16ToCodePage<Text>(CP_GBK, wide); }
+Text FromWide(std::u16string_view wide) { return Utf16ToCodePage<Text>(CP_GBK, wide); }
+
+// Room left in a text cut out of the subject: the scrape puts a label in
+// front of every capture, and that should not cost a second text.
+constexpr std::size_t kRoomToDecorate = 16;
 
 Text VariantToText(const Variant& v) {
   switch (v.vt) {
-    case VT_BSTR: return FromWide(v.bstrVal);
+    case VT_BSTR: return FromWide(v.bstrVal.view());
     case VT_I4: return NumberToText(v.lVal);
     case VT_BOOL: return Text(v.boolVal ? "True" : "False");
     default: return Text();
@@ -38,7 +44,7 @@ DispatchPtr MatchAt(IDispatch* matches, int matchIndex) {
   if (matches == nullptr || matchIndex < 1) return DispatchPtr();
   Variant match;
   GetProperty(matches, u"Item", &match, {Variant::Int(matchIndex - 1)});
-  return match.object() != nullptr ? match.pdispVal : DispatchPtr();
+  return match.object() != nullptr ? std::move(match.pdispVal) : DispatchPtr();
 }
 
 }  // namespace
@@ -56,10 +62,15 @@ bool RegexObject::Create(TextView pattern, TextView subject, bool caseSensitive,
   PutProperty(engine.get(), u"Global", Variant::Bool(global));
   PutProperty(engine.get(), u"Pattern",
               Variant::String(ToWide(usePlaceholder ? TextView(ReplaceQuotePlaceholder(pattern)) : pattern)));
+  bool exact = false;
+  const BStr wide(GbkToUtf16Exactly(subject, &exact));
   Variant collection;
-  CallMethod(engine.get(), u"Execute", &collection, {Variant::String(ToWide(subject))});
+  CallMethod(engine.get(), u"Execute", &collection, {Variant::String(wide)});
   matches = collection.object() != nullptr ? collection.pdispVal : DispatchPtr();
   this->subject = Text(subject);
+  wideSubject = exact ? wide : BStr();
+  cutUnits = 0;
+  cutBytes = 0;
   return static_cast<bool>(matches);
 }
 
@@ -85,7 +96,7 @@ Text RegexObject::MatchText(int matchIndex) const {
   DispatchPtr match = MatchAt(matches.get(), matchIndex);
   Variant value;
   GetProperty(match.get(), u"Value", &value);
-  return VariantToText(value);
+  return TextOf(value);
 }
 
 Text RegexObject::SubmatchText(int matchIndex, int groupIndex) const {
@@ -95,7 +106,22 @@ Text RegexObject::SubmatchText(int matchIndex, int groupIndex) const {
   GetProperty(match.get(), u"SubMatches", &submatches);
   Variant value;
   GetProperty(submatches.object(), u"Item", &value, {Variant::Int(groupIndex - 1)});
-  return VariantToText(value);
+  return TextOf(value);
+}
+
+Text RegexObject::TextOf(const Variant& value) const {
+  const std::optional<std::size_t> at = value.vt == VT_BSTR ? value.bstrVal.OffsetIn(wideSubject) : std::nullopt;
+  if (!at) return VariantToText(value);
+  if (*at < cutUnits) cutUnits = cutBytes = 0;
+  const TextView bytes = subject;
+  const std::size_t begin = cutBytes + GbkBytesOfUnits(bytes.substr(cutBytes), *at - cutUnits);
+  const std::size_t end = begin + GbkBytesOfUnits(bytes.substr(begin), value.bstrVal.size());
+  cutUnits = *at + value.bstrVal.size();
+  cutBytes = end;
+  Text text;
+  text.reserve(end - begin + kRoomToDecorate);
+  text.append(bytes.substr(begin, end - begin));
+  return text;
 }
 
 int RegexObject::SubmatchCount() const {
@@ -111,5 +137,6 @@ RegexObject::~RegexObject() {
   engine.reset();
   matches.reset();
   subject = Text();
+  wideSubject = BStr();
   CoUninitialize();
 }

@@ -16,6 +16,8 @@
 // there.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/automation.h"
 #include "text/text.h"
 
@@ -46,7 +48,21 @@ class RegexObject {
   ~RegexObject();
 
  private:
+  // The text of a value the component returned: cut out of `subject` when
+  // it is a stretch of `wideSubject` and the subject converts back unit for
+  // unit, converted back otherwise. Both give the same bytes.
+  Text TextOf(const Variant& value) const;
+
   DispatchPtr engine;
   DispatchPtr matches;
   Text subject;
+
+  // The subject as the component was handed it, when each of its units
+  // converts back to exactly the bytes it came from; empty otherwise.
+  BStr wideSubject;
+  // Where the last cut ended: that many units of wideSubject come from that
+  // many bytes of subject. Matches are mostly read in order, so the walk
+  // from units to bytes goes once over the subject in all.
+  mutable std::size_t cutUnits = 0;
+  mutable std::size_t cutBytes = 0;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/automation.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -57,6 +58,38 @@ TEST(RegexObjectTest, MatchesCharactersOfCodePage936) {
   ASSERT_TRUE(re.Create(".", "中文"));
   EXPECT_EQ(re.MatchCount(), 2);
   EXPECT_EQ(re.MatchText(2), "文");
+}
+
+// Texts come back cut out of the subject when every character of it comes
+// back unchanged, converted otherwise; either way, read in any order, they
+// are what converting the component's value gives.
+TEST(RegexObjectTest, MatchesReadInAnyOrderAreTheTextsTheComponentFound) {
+  const struct {
+    const char* what;
+    const char* subject;
+  } cases[] = {
+      {"every character comes back", "<i>中a</i>x<i>\x80" "b</i><I>文</I><i></i>"},
+      {"a byte that does not", "<i>中a</i>x<i>\x81\x7F" "b</i><I>文</I><i></i>"},
+  };
+  for (const auto& c : cases) {
+    RegexObject re;
+    ASSERT_TRUE(re.Create("<i>(.*?)</i>", c.subject)) << c.what;
+    ASSERT_EQ(re.MatchCount(), 4) << c.what;
+    // What converting the subject's stretch there and back gives.
+    const std::string subject = c.subject;
+    auto roundTrip = [](const std::string& bytes) {
+      return Utf16ToCodePage<Text>(CP_GBK, CodePageToUtf16(CP_GBK, bytes));
+    };
+    const std::string second = subject.substr(subject.find("x<i>") + 4, subject.find("b</i>") - subject.find("x<i>") - 3);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(re.SubmatchText(3, 1), "文") << c.what;
+      EXPECT_EQ(re.SubmatchText(1, 1), "中a") << c.what;
+      EXPECT_EQ(re.MatchText(2), roundTrip("<i>" + second + "</i>")) << c.what;
+      EXPECT_EQ(re.SubmatchText(2, 1), roundTrip(second)) << c.what;
+      EXPECT_EQ(re.SubmatchText(4, 1), "") << c.what;
+      EXPECT_EQ(re.MatchText(3), "<I>文</I>") << c.what;
+    }
+  }
 }
 
 TEST(RegexObjectTest, BadIndexesAndUnsetGroupsGiveEmptyTexts) {
