@@ -121,6 +121,13 @@ struct DecodeTable {
   std::uint8_t singleBack[128 / 8] = {};
   std::uint8_t pairBack[126][256 / 8] = {};
 
+  // Whether every entry comes back (then a text the table converts whole
+  // comes back whole, with nothing to check per character), and whether
+  // any first byte of a pair also stands for a character alone (if none
+  // does, a walk over such a text can tell a pair from its first byte).
+  bool everyEntryComesBack = false;
+  bool leadStandsAlone = true;
+
   bool SingleComesBack(unsigned char b) const { return (singleBack[(b - 0x80) / 8] >> (b % 8) & 1) != 0; }
   bool PairComesBack(unsigned char lead, unsigned char trail) const {
     return (pairBack[lead - 0x81][trail / 8] >> (trail % 8) & 1) != 0;
@@ -204,20 +211,32 @@ const EncodeTable& Encoding() {
 }
 
 void DecodeTable::MarkWhatComesBack() {
+  leadStandsAlone = false;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) leadStandsAlone = leadStandsAlone || single[lead - 0x80] != 0;
   const EncodeTable& e = Encoding();
   if (!e.usable) return;
+  bool all = true;
   for (unsigned b = 0x80; b <= 0xFF; ++b) {
     const char16_t u = single[b - 0x80];
-    if (u != 0 && e.bytes[u] == b) singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+    if (u == 0) continue;
+    if (e.bytes[u] == b) {
+      singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+    } else {
+      all = false;
+    }
   }
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0; trail <= 0xFF; ++trail) {
       const char16_t u = pair[lead - 0x81][trail];
-      if (u != 0 && e.bytes[u] == (lead << 8 | trail)) {
+      if (u == 0) continue;
+      if (e.bytes[u] == (lead << 8 | trail)) {
         pairBack[lead - 0x81][trail / 8] |= static_cast<std::uint8_t>(1u << (trail % 8));
+      } else {
+        all = false;
       }
     }
   }
+  everyEntryComesBack = all;
 }
 
 #if !defined(__SSE2__)
@@ -312,8 +331,10 @@ std::size_t BytesOfUnits(const DecodeTable& t, const unsigned char* s, std::size
       }
       continue;
     }
-    const bool pair = b >= 0x81 && b <= 0xFE && n - i >= 2 && t.pair[b - 0x81][s[i + 1]] != 0;
-    i += pair ? 2 : 1;
+    // Without a first byte that also stands alone, a first byte starts a
+    // pair whenever the table converted the text.
+    const bool lead = b >= 0x81 && b <= 0xFE && n - i >= 2;
+    i += lead && (!t.leadStandsAlone || t.pair[b - 0x81][s[i + 1]] != 0) ? 2 : 1;
     ++k;
   }
   return i;
@@ -381,6 +402,10 @@ long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* de
   const DecodeTable& t = Decoding();
   if (!t.usable) return -1;
   const auto* s = reinterpret_cast<const unsigned char*>(source);
+  if (comesBack != nullptr && t.everyEntryComesBack) {
+    *comesBack = true;
+    comesBack = nullptr;
+  }
   if (comesBack != nullptr && destination != nullptr) return Decode<true, true>(t, s, length, destination, comesBack);
   if (comesBack != nullptr) return Decode<false, true>(t, s, length, nullptr, comesBack);
   return destination != nullptr ? Decode<true>(t, s, length, destination) : Decode<false>(t, s, length, nullptr);
