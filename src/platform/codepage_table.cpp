@@ -308,10 +308,49 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
   return static_cast<long long>(k);
 }
 
+#if defined(__SSE2__)
+// Which of 64 bytes from a character start are second bytes of a pair, for
+// a text where every byte from 0x81 to 0xFE that starts a character starts
+// a pair. Such bytes come in runs; a run starts a character (the byte
+// before it cannot have been a first byte), so from its start first and
+// second bytes alternate, and after a run of odd length the byte past it is
+// a second byte too. Adding a run's lowest bit to the run carries to the
+// byte past it, which marks the run's extent and parity at once.
+std::uint64_t SecondBytes(const unsigned char* s) {
+  std::uint64_t firsts = 0;  // bytes 0x81 to 0xFE: 0x01 to 0x7E once 0x80 is flipped
+  for (int part = 0; part < 4; ++part) {
+    const __m128i flipped =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part)), _mm_set1_epi8(-128));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_setzero_si128()),
+                                     _mm_cmpgt_epi8(_mm_set1_epi8(127), flipped));
+    firsts |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in))) << (16 * part);
+  }
+  constexpr std::uint64_t kEven = 0x5555555555555555ull;
+  const std::uint64_t runStarts = firsts & ~(firsts << 1);
+  const std::uint64_t fromEven = firsts + (runStarts & kEven);  // runs from even bytes carried out
+  const std::uint64_t fromOdd = firsts + (runStarts & ~kEven);
+  const std::uint64_t inside = ((firsts & ~fromEven) & ~kEven) | ((firsts & ~fromOdd) & kEven);
+  const std::uint64_t past = ((fromEven & ~firsts) & ~kEven) | ((fromOdd & ~firsts) & kEven);
+  return inside | past;
+}
+#endif
+
 // How many bytes of `s` the first `units` units of its conversion take.
 std::size_t BytesOfUnits(const DecodeTable& t, const unsigned char* s, std::size_t n, std::size_t units) {
   std::size_t i = 0;
   std::size_t k = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes a step while the walk can take them whole. A first
+  // byte in the last place takes the next block's first byte with it.
+  while (!t.leadStandsAlone && units - k >= 64 && n - i >= 65) {
+    const std::uint64_t seconds = SecondBytes(s + i);
+    const std::size_t characters = 64 - static_cast<std::size_t>(__builtin_popcountll(seconds));
+    if (characters > units - k) break;
+    const bool lastStartsPair = (seconds >> 63) == 0 && s[i + 63] >= 0x81 && s[i + 63] <= 0xFE;
+    i += lastStartsPair ? 65 : 64;
+    k += characters;
+  }
+#endif
   while (k < units && i < n) {
     const unsigned char b = s[i];
     if (b < 0x80) {

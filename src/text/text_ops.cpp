@@ -123,7 +123,7 @@ inline bool SameAt(const Pattern& p, const char* at) {
 
 // The first offset from `from` to `last` (inclusive) where the sub-text's
 // first and last bytes both stand, or kNone.
-std::size_t NextPair(const Pattern& p, TextView text, std::size_t from, std::size_t last) {
+inline std::size_t NextPair(const Pattern& p, TextView text, std::size_t from, std::size_t last) {
   const char* t = text.data();
   const std::size_t tail = p.sub.size() - 1;
   std::size_t i = from;
@@ -216,7 +216,8 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
   return isStart;
 }
 
-void TurnToAutomaton(Search& s) {
+// Out of the way of the block scan, which is what nearly every search runs.
+[[gnu::noinline, gnu::cold]] void TurnToAutomaton(Search& s) {
   Pattern& p = s.pattern;
   BuildBorders(p);
   s.automaton = true;
@@ -234,7 +235,7 @@ void TurnToAutomaton(Search& s) {
 // byte that can start a match, remembering where each byte value occurs
 // next, so a rare byte (the other letter case of the first byte, say) is
 // looked for once, not once per match.
-std::size_t NextMatchByAutomaton(Search& s) {
+[[gnu::noinline]] std::size_t NextMatchByAutomaton(Search& s) {
   const Pattern& p = s.pattern;
   const std::size_t m = p.sub.size();
   const std::size_t last = LastStart(s);

@@ -142,14 +142,17 @@ TEST(CodePageByConverterTest, ExactTextsGiveBackEveryStretchByCutting) {
   EXPECT_GT(exactCount, 20000);
 
   // Random texts, and random stretches of the exact ones.
-  static constexpr const char* kPieces[] = {"\xD6\xD0", "\x80", "\xA1\xA1", "<div class=\"x\">", "ab", "\xFF",
-                                            "\x81", "\xB0\x30"};
+  static constexpr const char* kPieces[] = {"\xD6\xD0", "\x80", "\xA1\xA1", "<div class=\"x\">", "\xB0\x40",
+                                            "\xFF", "ab", "\x81", "\xB0\x30"};
   std::mt19937 random(9360);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   int stretches = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
-    for (std::size_t n = pick(30); n > 0; --n) bytes += kPieces[pick(round % 2 == 0 ? 5 : std::size(kPieces))];
+    // Now and then long enough for a walk to take many bytes at a step.
+    for (std::size_t n = pick(round % 4 == 0 ? 300 : 30); n > 0; --n) {
+      bytes += kPieces[pick(round % 2 == 0 ? 5 : std::size(kPieces))];
+    }
     bool exact = true;
     const std::u16string units = GbkToUtf16Exactly(bytes, &exact);
     ASSERT_EQ(units, GbkToUtf16ByConverter(bytes)) << Hex(bytes);
