@@ -309,6 +309,15 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
 }
 
 #if defined(__SSE2__)
+// Without a population-count instruction in the baseline the compiler calls
+// a library routine for it; this is as quick inline.
+inline std::size_t BitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Which of 64 bytes from a character start are second bytes of a pair, for
 // a text where every byte from 0x81 to 0xFE that starts a character starts
 // a pair. Such bytes come in runs; a run starts a character (the byte
@@ -344,7 +353,7 @@ std::size_t BytesOfUnits(const DecodeTable& t, const unsigned char* s, std::size
   // byte in the last place takes the next block's first byte with it.
   while (!t.leadStandsAlone && units - k >= 64 && n - i >= 65) {
     const std::uint64_t seconds = SecondBytes(s + i);
-    const std::size_t characters = 64 - static_cast<std::size_t>(__builtin_popcountll(seconds));
+    const std::size_t characters = 64 - BitCount(seconds);
     if (characters > units - k) break;
     const bool lastStartsPair = (seconds >> 63) == 0 && s[i + 63] >= 0x81 && s[i + 63] <= 0xFE;
     i += lastStartsPair ? 65 : 64;

@@ -13,6 +13,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +56,18 @@ bool HasSurrogate(std::u16string_view s) {
   const char16_t* p = s.data();
   const std::size_t n = s.size();
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (; i + kBlock <= n; i += kBlock) {
+    __m128i found = _mm_setzero_si128();
+    for (std::size_t k = 0; k < kBlock; k += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+      found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(units, mask), surrogate));
+    }
+    if (_mm_movemask_epi8(found) != 0) return true;
+  }
+#endif
   for (; i + kBlock <= n; i += kBlock) {
     unsigned found = 0;
     for (std::size_t k = 0; k < kBlock; ++k) found |= (p[i + k] & 0xF800u) == 0xD800u;
