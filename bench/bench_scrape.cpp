@@ -14,6 +14,8 @@
 //
 //   build-rx/bench/bench_scrape --benchmark_counters_tabular=true
 //
+// BM_ScrapeSteps times the listing, the entries and the fields apart.
+//
 // "Crlf" pages are full of entries with CRLF line ends; "Lf" pages have the
 // same markup with bare line feeds, which no entry end matches.
 #include <benchmark/benchmark.h>
@@ -69,14 +71,15 @@ const Text& Page(std::int64_t bytes, bool crlf) {
   return it->second;
 }
 
-// The listing and the entry pattern, as the scrape builds them.
+// The listing, the entry delimiters and the entry pattern, as the scrape
+// builds them.
 Text Listing(const Text& page) { return TextBetween(page, "</script>", "</script><br><br>"); }
 
-Text EntryPattern() {
-  const Text right = ConcatTexts(Text("</p><div class=\"other\">"), kCloudDriveHost, "</div></div>\r");
-  return ConcatTexts(EscapePattern("<div class=\"article ali_row\"><h2><a target='_blank' href=\""), "([\\s|\\S]*?)",
-                     EscapePattern(right));
-}
+constexpr TextView kEntryStart = "<div class=\"article ali_row\"><h2><a target='_blank' href=\"";
+
+Text EntryEnd() { return ConcatTexts(Text("</p><div class=\"other\">"), kCloudDriveHost, "</div></div>\r"); }
+
+Text EntryPattern() { return ConcatTexts(EscapePattern(kEntryStart), "([\\s|\\S]*?)", EscapePattern(EntryEnd())); }
 
 std::u16string Wide(const Text& text) {
   std::u16string out(text.size(), u'\0');
@@ -200,6 +203,35 @@ void BM_ScrapeBesideBare(benchmark::State& state) {
   state.counters["bare_ms_per_MB"] = bareSeconds / n * 1e3 / megabytes;
 }
 
+// The scrape's three steps timed apart, on the thread's CPU clock: the
+// listing cut out of the page, the entries cut out of the listing (the
+// regular-expression object and its component), the fields read out of
+// every entry. Where a change to the scrape went.
+void BM_ScrapeSteps(benchmark::State& state) {
+  const Text& page = Page(state.range(0), true);
+  const Text entryEnd = EntryEnd();
+  double listingSeconds = 0;
+  double entriesSeconds = 0;
+  double fieldsSeconds = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuSeconds();
+    const Text listing = Listing(page);
+    const double t1 = ThreadCpuSeconds();
+    TextArray entries;
+    ExtractAllBetween(listing, kEntryStart, entryEnd, entries, 0, "下载地址：");
+    const double t2 = ThreadCpuSeconds();
+    for (const Text& e : entries) benchmark::DoNotOptimize(ParseResultEntry(e));
+    const double t3 = ThreadCpuSeconds();
+    listingSeconds += t1 - t0;
+    entriesSeconds += t2 - t1;
+    fieldsSeconds += t3 - t2;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["listing_ms"] = listingSeconds / n * 1e3;
+  state.counters["entries_ms"] = entriesSeconds / n * 1e3;
+  state.counters["fields_ms"] = fieldsSeconds / n * 1e3;
+}
+
 std::int64_t WregexCount(const std::wstring& subject, const std::wregex& re) {
   std::int64_t n = 0;
   for (std::wsregex_iterator it(subject.begin(), subject.end(), re), end; it != end; ++it) ++n;
@@ -233,6 +265,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ScrapeBesideBare)->Apply(Sizes)->UseManualTime();
+BENCHMARK(BM_ScrapeSteps)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Scrape, Crlf, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_EntriesOnly, Crlf, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_BarePcre2, Crlf, true)->Apply(Sizes);
