@@ -63,7 +63,8 @@ bool RegexObject::Create(TextView pattern, TextView subject, bool caseSensitive,
   PutProperty(engine.get(), u"Pattern",
               Variant::String(ToWide(usePlaceholder ? TextView(ReplaceQuotePlaceholder(pattern)) : pattern)));
   bool exact = false;
-  const BStr wide(GbkToUtf16Exactly(subject, &exact));
+  const BStr wide =
+      BStr::Filled(subject.size(), [&](char16_t* units) { return GbkToUtf16Exactly(subject, units, &exact); });
   Variant collection;
   CallMethod(engine.get(), u"Execute", &collection, {Variant::String(wide)});
   matches = collection.object() != nullptr ? collection.pdispVal : DispatchPtr();

@@ -44,9 +44,10 @@ HRESULT Call(IDispatch* object, const char16_t* name, WORD flags, const Variant*
 
 BStr::BStr(std::u16string units) {
   if (units.empty()) return;
-  units_ = std::make_shared<const std::u16string>(std::move(units));
-  data_ = units_->data();
-  size_ = units_->size();
+  auto owned = std::make_shared<const std::u16string>(std::move(units));
+  data_ = owned->data();
+  size_ = owned->size();
+  owner_ = std::move(owned);
 }
 
 BStr BStr::Stretch(std::size_t offset, std::size_t count) const {
@@ -54,14 +55,14 @@ BStr BStr::Stretch(std::size_t offset, std::size_t count) const {
   offset = std::min(offset, size_);
   count = std::min(count, size_ - offset);
   if (count == 0) return part;
-  part.units_ = units_;
+  part.owner_ = owner_;
   part.data_ = data_ + offset;
   part.size_ = count;
   return part;
 }
 
 std::optional<std::size_t> BStr::OffsetIn(const BStr& whole) const noexcept {
-  if (units_ == nullptr || units_ != whole.units_ || data_ < whole.data_) return std::nullopt;
+  if (owner_ == nullptr || owner_ != whole.owner_ || data_ < whole.data_) return std::nullopt;
   const auto offset = static_cast<std::size_t>(data_ - whole.data_);
   if (offset + size_ > whole.size_) return std::nullopt;
   return offset;

@@ -124,6 +124,11 @@ class BStr {
   BStr() = default;
   BStr(std::u16string units);
   BStr(const char16_t* units) : BStr(std::u16string(units)) {}
+  // A value of at most `room` units written in place by `fill`, which
+  // returns how many it wrote: a long value made this way is neither
+  // cleared first nor copied after.
+  template <class Fill>
+  static BStr Filled(std::size_t room, Fill fill);
 
   // `count` units from `offset` on, cut to what there is.
   BStr Stretch(std::size_t offset, std::size_t count) const;
@@ -136,10 +141,24 @@ class BStr {
   friend bool operator==(const BStr& a, std::u16string_view b) noexcept { return a.view() == b; }
 
  private:
-  std::shared_ptr<const std::u16string> units_;
+  // What keeps the units alive: a string, or an array Filled wrote.
+  std::shared_ptr<const void> owner_;
   const char16_t* data_ = u"";
   std::size_t size_ = 0;
 };
+
+template <class Fill>
+BStr BStr::Filled(std::size_t room, Fill fill) {
+  BStr value;
+  if (room == 0) return value;
+  std::shared_ptr<char16_t[]> units = std::make_shared_for_overwrite<char16_t[]>(room);
+  const std::size_t written = fill(units.get());
+  if (written == 0) return value;
+  value.data_ = units.get();
+  value.size_ = written < room ? written : room;
+  value.owner_ = std::move(units);
+  return value;
+}
 
 // A value crossing the boundary: empty, boolean, 32-bit integer, double,
 // UTF-16 string or object reference. Only the member named by `vt` counts.

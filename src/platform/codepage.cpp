@@ -381,19 +381,22 @@ std::u16string CodePageToUtf16(unsigned codePage, std::string_view bytes) {
   return units;
 }
 
-std::u16string GbkToUtf16Exactly(std::string_view bytes, bool* exact) {
+std::size_t GbkToUtf16Exactly(std::string_view bytes, char16_t* destination, bool* exact) {
   *exact = false;
   // The same rule for zeros as everywhere; a text cut short by one is not
   // the text the bytes hold.
-  const bool whole = bytes.find('\0') == std::string_view::npos;
-  if (!whole || bytes.empty() || bytes.size() > INT_MAX) return CodePageToUtf16(CP_GBK, bytes);
-  std::u16string units(bytes.size(), u'\0');
+  const std::size_t zero = bytes.find('\0');
+  const bool whole = zero == std::string_view::npos;
+  bytes = bytes.substr(0, zero);
+  if (bytes.empty() || bytes.size() > INT_MAX) return 0;
   bool comesBack = false;
-  const long long n = GbkToUtf16ByTable(bytes.data(), bytes.size(), units.data(), &comesBack);
-  if (n < 0) return CodePageToUtf16(CP_GBK, bytes);
-  units.resize(static_cast<std::size_t>(n));
-  *exact = comesBack;
-  return units;
+  const long long n = GbkToUtf16ByTable(bytes.data(), bytes.size(), destination, &comesBack);
+  if (n >= 0) {
+    *exact = comesBack && whole;
+    return static_cast<std::size_t>(n);
+  }
+  const int count = static_cast<int>(bytes.size());
+  return static_cast<std::size_t>(MultiByteToWideChar(CP_GBK, 0, bytes.data(), count, destination, count));
 }
 
 std::size_t GbkBytesOfUnits(std::string_view bytes, std::size_t units) {

@@ -55,16 +55,18 @@ std::u16string CodePageToUtf16(unsigned codePage, std::string_view bytes);
 template <typename Bytes = std::string>
 Bytes Utf16ToCodePage(unsigned codePage, std::u16string_view units);
 
-// Code page 936 to UTF-16 exactly as CodePageToUtf16(CP_GBK, bytes), telling
-// in `exact` whether every character became one unit that converts back to
-// exactly its own bytes. For such a text a stretch of the units needs no
-// conversion back: units [u, u + n) come from bytes
+// Code page 936 to UTF-16 as CodePageToUtf16(CP_GBK, bytes) converts, into
+// `destination`, which has room for a unit per byte; returns the number of
+// units. Tells in `exact` whether every character became one unit that
+// converts back to exactly its own bytes. For such a text a stretch of the
+// units needs no conversion back: units [u, u + n) come from bytes
 // [GbkBytesOfUnits(bytes, u), GbkBytesOfUnits(bytes, u + n)).
 //
+//   char16_t w[4];
 //   bool exact = false;
-//   std::u16string w = GbkToUtf16Exactly("a\xD6\xD0b", &exact);  // u"a\u4E2Db", exact
-//   GbkBytesOfUnits("a\xD6\xD0b", 2)                            // 3
-std::u16string GbkToUtf16Exactly(std::string_view bytes, bool* exact);
+//   GbkToUtf16Exactly("a\xD6\xD0b", w, &exact);   // 3: u"a\u4E2Db", exact
+//   GbkBytesOfUnits("a\xD6\xD0b", 2)              // 3
+std::size_t GbkToUtf16Exactly(std::string_view bytes, char16_t* destination, bool* exact);
 // How many bytes of a text GbkToUtf16Exactly called exact its first `units`
 // units come from.
 std::size_t GbkBytesOfUnits(std::string_view bytes, std::size_t units);

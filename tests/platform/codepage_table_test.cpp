@@ -114,6 +114,12 @@ TEST(CodePageByConverterTest, RandomTextsBothWays) {
 // A text is exact when each of its characters becomes one unit that the
 // converter turns back into that character's bytes; then every stretch of
 // its units converts back to the stretch of bytes the walk finds for it.
+std::u16string ExactlyInUtf16(const std::string& bytes, bool* exact) {
+  std::u16string units(bytes.size(), u'\0');
+  units.resize(GbkToUtf16Exactly(bytes, units.data(), exact));
+  return units;
+}
+
 bool ExactByConverter(const std::string& bytes) {
   const std::u16string units = GbkToUtf16ByConverter(bytes);
   std::size_t at = 0;
@@ -134,7 +140,7 @@ TEST(CodePageByConverterTest, ExactTextsGiveBackEveryStretchByCutting) {
       if (lead >= 0x81 && lead <= 0xFE) character += static_cast<char>(trail);
       const std::string text = "a" + character + "b";
       bool exact = true;
-      ASSERT_EQ(GbkToUtf16Exactly(text, &exact), GbkToUtf16ByConverter(text)) << Hex(text);
+      ASSERT_EQ(ExactlyInUtf16(text, &exact), GbkToUtf16ByConverter(text)) << Hex(text);
       ASSERT_EQ(exact, ExactByConverter(text)) << Hex(text);
       exactCount += exact;
     }
@@ -154,7 +160,7 @@ TEST(CodePageByConverterTest, ExactTextsGiveBackEveryStretchByCutting) {
       bytes += kPieces[pick(round % 2 == 0 ? 5 : std::size(kPieces))];
     }
     bool exact = true;
-    const std::u16string units = GbkToUtf16Exactly(bytes, &exact);
+    const std::u16string units = ExactlyInUtf16(bytes, &exact);
     ASSERT_EQ(units, GbkToUtf16ByConverter(bytes)) << Hex(bytes);
     ASSERT_EQ(exact, !bytes.empty() && ExactByConverter(bytes)) << Hex(bytes);
     if (!exact) continue;
