@@ -67,8 +67,10 @@ Text ReplaceFivePairs(TextView text, std::optional<int> count, int start, bool c
   if (start == 0) start = 1;
   // Whether a count was supplied decides, not its value.
   const int limit = count.has_value() ? *count : -1;
-  const TextView finds[] = {find1, find2, find3, find4, find5};
-  const TextView replacements[] = {replacement1, replacement2, replacement3, replacement4, replacement5};
+  // Pointers rather than copies: the views came on the stack in two halves
+  // each, and reading one back whole at once stalls the processor.
+  const TextView* const finds[] = {&find1, &find2, &find3, &find4, &find5};
+  const TextView* const replacements[] = {&replacement1, &replacement2, &replacement3, &replacement4, &replacement5};
   // A pass that would change nothing is skipped rather than copying the
   // text once more; the text is copied only by a pass that replaces.
   Text r;
@@ -76,8 +78,8 @@ Text ReplaceFivePairs(TextView text, std::optional<int> count, int start, bool c
   bool replaced = false;
   for (int k = 0; k < 5; ++k) {
     int from = start;
-    if (ChangesNothing(current, finds[k], from, limit, caseSensitive)) continue;
-    r = ReplaceSubtext(current, finds[k], replacements[k], from, limit, caseSensitive);
+    if (ChangesNothing(current, *finds[k], from, limit, caseSensitive)) continue;
+    r = ReplaceSubtext(current, *finds[k], *replacements[k], from, limit, caseSensitive);
     current = r;
     replaced = true;
   }
