@@ -8,10 +8,6 @@
 
 #include "platform/web_view_module.h"
 
-// Defined only in programs that link the web view in (the test programs);
-// elsewhere null, and the module is loaded instead.
-extern "C" const WebViewOps* QuorvaneWebViewOps() __attribute__((weak));
-
 namespace {
 
 // Where the module is looked for: beside the program (the build tree), then
@@ -45,6 +41,6 @@ const WebViewOps* LoadFromDisk() {
 }  // namespace
 
 const WebViewOps* LoadWebViewModule() {
-  static const WebViewOps* const ops = QuorvaneWebViewOps != nullptr ? QuorvaneWebViewOps() : LoadFromDisk();
+  static const WebViewOps* const ops = LoadFromDisk();
   return ops;
 }

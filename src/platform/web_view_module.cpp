@@ -1,5 +1,5 @@
 // The browser box's web view on WebKitGTK: the module's side of
-// web_view_module.h. Built as quorvane-webview.so; test programs link it in.
+// web_view_module.h, built as quorvane-webview.so.
 #include "platform/web_view_module.h"
 
 #include <webkit2/webkit2.h>

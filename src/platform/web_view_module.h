@@ -35,8 +35,7 @@ extern "C" {
 const WebViewOps* QuorvaneWebViewOps();
 }
 
-// The web view's table: the one linked into this program if it is, else
-// the module's, loaded on the first call from beside the program or from
-// the installed module folder. Null when neither is there or it does not
+// The module's table, loaded on the first call from beside the program or
+// from the installed module folder. Null when neither is there or it does not
 // load; later calls return the same answer.
 const WebViewOps* LoadWebViewModule();

@@ -1,8 +1,31 @@
 // The window fixture.
 #include "window_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/window_testing.h"
 #include "search/query.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The sanitizer build's leak check runs once the tests are done, not at
+// exit. The browser box's module, loaded at run time, needs the sanitizer's
+// runtime, and so moves that runtime's own check at exit after the graphics
+// libraries have torn down their state: blocks still held by that state
+// would then be reported as leaks.
+class LeakCheckWhenDone : public ::testing::Environment {
+ public:
+  void TearDown() override { __lsan_do_leak_check(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const leakCheck =
+    ::testing::AddGlobalTestEnvironment(new LeakCheckWhenDone);
+
+}  // namespace
+#endif
 
 void MainWindowTest::SetUpTestSuite() { InstallFakeOpener(); }
 
