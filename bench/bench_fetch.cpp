@@ -45,6 +45,8 @@
 #include "text/byte_set.h"
 #include "text/text_array.h"
 
+namespace quorvane {
+
 namespace {
 
 constexpr long long kKilobyte = 1000;
@@ -305,3 +307,5 @@ void BM_OverlappingEndlessRuns(benchmark::State& state) {
 BENCHMARK(BM_OverlappingEndlessRuns)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+}  // namespace quorvane

@@ -80,6 +80,8 @@
 #define MINIMAL_WEBKIT_WINDOW "minimal_webkit_window"
 #endif
 
+namespace quorvane {
+
 namespace {
 
 // Seconds on the monotonic clock.
@@ -693,17 +695,19 @@ BENCHMARK(BM_IdleMemory)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 
+}  // namespace quorvane
+
 int main(int argc, char** argv) {
   XInitThreads();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Session session;
+  quorvane::Session session;
   if (!session.Start()) {
     std::fprintf(stderr, "bench_ui: could not start Xvfb and a session bus\n");
     return 1;
   }
-  WindowThread window;
-  if (window.Start()) windowThread = &window;
+  quorvane::WindowThread window;
+  if (window.Start()) quorvane::windowThread = &window;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(nullptr);

@@ -5,6 +5,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool heapPolicySet = (SetProcessHeapPolicy(), true);
+[[maybe_unused]] const bool heapPolicySet = (quorvane::SetProcessHeapPolicy(), true);
 
 }  // namespace

@@ -21,6 +21,11 @@
 #include "search/scrape.h"
 #include "text/byte_set.h"
 
+using quorvane::Connection;
+using quorvane::InternetSetTimeoutsForTesting;
+using quorvane::LoopbackServer;
+using quorvane::RouteToLoopback;
+
 namespace {
 
 // What every connection gets: the current input.

@@ -14,6 +14,9 @@
 #include "text/number.h"
 #include "text/text_ops.h"
 
+using quorvane::CodePageToUtf16;
+using quorvane::Utf16ToCodePage;
+
 namespace {
 
 // The bytes copied unchanged when letters and digits are kept. The solidus

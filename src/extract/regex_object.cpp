@@ -11,6 +11,11 @@
 #include "platform/codepage.h"
 #include "text/number.h"
 
+using quorvane::CodePageToUtf16;
+using quorvane::GbkBytesOfUnits;
+using quorvane::GbkToUtf16Exactly;
+using quorvane::Utf16ToCodePage;
+
 namespace {
 
 std::u16string ToWide(TextView text) { return CodePageToUtf16(CP_GBK, text); }

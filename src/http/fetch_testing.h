@@ -4,4 +4,8 @@
 //   SetHeldBodyBoundForTesting(0);        // back to kMaxHeldBodyBytes
 #pragma once
 
+namespace quorvane {
+
 void SetHeldBodyBoundForTesting(long long bytes);
+
+}  // namespace quorvane

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace quorvane {
+
 namespace ascii_case_internal {
 
 template <typename Char>
@@ -39,3 +41,5 @@ constexpr bool AsciiEqualsIgnoringCase(std::string_view a, std::string_view b) {
 constexpr bool AsciiEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && ascii_case_internal::SamePrefix(a, b, a.size());
 }
+
+}  // namespace quorvane

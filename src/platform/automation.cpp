@@ -7,6 +7,8 @@
 
 #include "platform/regexp_component.h"
 
+using quorvane::NewRegExpComponent;
+
 namespace {
 
 // How many times the current thread has entered its apartment.

@@ -217,6 +217,8 @@ HRESULT PutProperty(IDispatch* object, const char16_t* name, const Variant& valu
 HRESULT CallMethod(IDispatch* object, const char16_t* name, Variant* result,
                    std::initializer_list<Variant> args = {});
 
+namespace quorvane {
+
 // Reference counting shared by the objects of this folder.
 class DispatchBase : public IDispatch {
  public:
@@ -230,3 +232,5 @@ class DispatchBase : public IDispatch {
  private:
   std::atomic<ULONG> references_{1};
 };
+
+}  // namespace quorvane

@@ -24,6 +24,9 @@
 
 #include "platform/codepage_table.h"
 
+using quorvane::GbkToUtf16ByTable;
+using quorvane::Utf16ToGbkByTable;
+
 namespace {
 
 // ICU refuses longer targets in one call.
@@ -346,6 +349,8 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const WCHAR* source, int
   return result;
 }
 
+namespace quorvane {
+
 std::u16string_view codepage_internal::BeforeZero(std::u16string_view units) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -402,3 +407,5 @@ std::size_t GbkToUtf16Exactly(std::string_view bytes, char16_t* destination, boo
 std::size_t GbkBytesOfUnits(std::string_view bytes, std::size_t units) {
   return GbkBytesOfUnitsByTable(bytes.data(), bytes.size(), units);
 }
+
+}  // namespace quorvane

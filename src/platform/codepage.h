@@ -39,6 +39,8 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const WCHAR* source, int
                         char* destination, int destinationCount, const char* defaultChar,
                         BOOL* usedDefaultChar);
 
+namespace quorvane {
+
 // Whole texts. The one rule for zeros: a text ends at its first zero byte or
 // zero unit, which is not converted and nor is anything after it. The
 // program's texts hold no zero byte on either side of a conversion, so a
@@ -110,3 +112,5 @@ Bytes Utf16ToCodePage(unsigned codePage, std::u16string_view units) {
   bytes.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   return bytes;
 }
+
+}  // namespace quorvane

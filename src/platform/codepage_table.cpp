@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace quorvane {
+
 namespace {
 
 // The converter that codepage.cpp uses for code page 936.
@@ -470,3 +472,5 @@ long long Utf16ToGbkByTable(const char16_t* source, std::size_t length, char* de
   if (!t.usable) return -1;
   return destination != nullptr ? Encode<true>(t, source, length, destination) : Encode<false>(t, source, length, nullptr);
 }
+
+}  // namespace quorvane

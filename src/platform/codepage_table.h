@@ -21,6 +21,8 @@
 
 #include <cstddef>
 
+namespace quorvane {
+
 // With `comesBack`, also tells whether every character's unit converts back
 // by table to exactly that character's bytes: then every stretch of the
 // result converts back to the matching stretch of the source.
@@ -30,3 +32,5 @@ long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* de
 // `units` units of the result come from.
 std::size_t GbkBytesOfUnitsByTable(const char* source, std::size_t length, std::size_t units);
 long long Utf16ToGbkByTable(const char16_t* source, std::size_t length, char* destination);
+
+}  // namespace quorvane

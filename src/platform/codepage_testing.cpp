@@ -4,6 +4,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+namespace quorvane {
+
 namespace {
 
 // The substitute for every character the code page lacks. The converter's
@@ -59,3 +61,5 @@ std::string Utf16ToGbkByConverter(std::u16string_view units) {
   out.resize(U_SUCCESS(error) ? static_cast<std::size_t>(n) : 0);
   return out;
 }
+
+}  // namespace quorvane

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace quorvane {
+
 std::u16string GbkToUtf16ByConverter(std::string_view bytes);
 // Every character the code page lacks, an invisible one too, becomes "?".
 std::string Utf16ToGbkByConverter(std::u16string_view units);
+
+}  // namespace quorvane

@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+namespace quorvane {
+
 std::string GbkToUtf8(std::string_view gbk);
 // Characters that code page 936 lacks become "?", as the platform's "A"
 // functions give them.
 std::string Utf8ToGbk(std::string_view utf8);
+
+}  // namespace quorvane

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace quorvane {
+
 // A page is fetched and scraped through several buffers of its own size (the
 // body, its UTF-16 form, the listing, the entries), each freed before the
 // next page. With the C library's defaults each such buffer is a fresh
@@ -25,3 +27,5 @@ void* AllocateLargeBlock(std::size_t bytes) {
   }
   return p;
 }
+
+}  // namespace quorvane

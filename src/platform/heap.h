@@ -13,6 +13,8 @@
 
 #include <cstddef>
 
+namespace quorvane {
+
 // Keeps blocks of up to 32 MiB on the heap instead of mapping each afresh,
 // and up to 64 MiB of free heap before any is returned to the system.
 void SetProcessHeapPolicy();
@@ -29,3 +31,5 @@ inline constexpr std::size_t kLargeBlockBytes = 2 << 20;
 // for the longest body kept) costs what it uses; a block filled part way
 // into a huge page leaves the rest of that one page unused.
 void* AllocateLargeBlock(std::size_t bytes);
+
+}  // namespace quorvane

@@ -9,6 +9,10 @@
 
 #include "platform/codepage.h"
 
+using quorvane::CodePageToUtf16;
+using quorvane::MessageBoxPresenter;
+using quorvane::Utf16ToCodePage;
+
 namespace {
 
 std::atomic<MessageBoxPresenter> presenter{nullptr};
@@ -38,4 +42,8 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
 
 void ExitProcess(UINT code) { ::_exit(static_cast<int>(code & 0xFFu)); }
 
+namespace quorvane {
+
 void SetMessageBoxPresenter(MessageBoxPresenter p) { presenter.store(p); }
+
+}  // namespace quorvane

@@ -26,7 +26,11 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 // Exit routines and static destructors do not run.
 [[noreturn]] void ExitProcess(UINT code);
 
+namespace quorvane {
+
 // Replaces the standard-error fallback. The presenter must honour the
 // waiting rule of MessageBoxA. Passing nullptr restores the fallback.
 using MessageBoxPresenter = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+}  // namespace quorvane

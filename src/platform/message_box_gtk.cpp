@@ -17,6 +17,8 @@
 #include "platform/message_box.h"
 #include "platform/toolkit.h"
 
+namespace quorvane {
+
 namespace {
 
 struct BoxState {
@@ -87,3 +89,5 @@ int PresentMessageBoxGtk(HWND, const char* text, const char* caption, UINT type)
   state.closedSignal.wait(lock, [&] { return state.closed; });
   return IDOK;
 }
+
+}  // namespace quorvane

@@ -29,6 +29,10 @@
 #include "platform/ascii_case.h"
 #include "platform/regexp_pattern.h"
 
+using quorvane::AsciiEqualsIgnoringCase;
+using quorvane::DispatchBase;
+using quorvane::PatternForCompiling;
+
 namespace {
 
 // Runaway patterns: the interpreter's and the JIT's budgets. A pattern that
@@ -508,4 +512,8 @@ class RegExpObject final : public DispatchBase {
 
 }  // namespace
 
+namespace quorvane {
+
 IDispatch* NewRegExpComponent() { return new (std::nothrow) RegExpObject(); }
+
+}  // namespace quorvane

@@ -26,5 +26,9 @@
 
 #include "platform/automation.h"
 
+namespace quorvane {
+
 // A new instance holding one reference; what CreateObject hands out.
 IDispatch* NewRegExpComponent();
+
+}  // namespace quorvane

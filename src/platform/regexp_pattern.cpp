@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace quorvane {
+
 namespace {
 
 // One item, so that a quantifier after it repeats a single character.
@@ -84,3 +86,5 @@ std::u16string PatternForCompiling(std::u16string_view pattern) {
   }
   return out;
 }
+
+}  // namespace quorvane

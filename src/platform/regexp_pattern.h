@@ -18,4 +18,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvane {
+
 std::u16string PatternForCompiling(std::u16string_view pattern);
+
+}  // namespace quorvane

@@ -9,6 +9,9 @@
 #include "platform/ascii_case.h"
 #include "platform/gtk_text.h"
 
+using quorvane::AsciiStartsWithIgnoringCase;
+using quorvane::GbkToUtf8;
+
 namespace {
 
 constexpr long kStarted = 42;

@@ -13,6 +13,8 @@
 
 #include "platform/message_box.h"
 
+namespace quorvane {
+
 // Defined in message_box_gtk.cpp.
 int PresentMessageBoxGtk(HWND owner, const char* text, const char* caption, UINT type);
 
@@ -183,3 +185,5 @@ void ToolkitQuitLoop() {
     if (gtk_main_level() > 0) gtk_main_quit();
   });
 }
+
+}  // namespace quorvane

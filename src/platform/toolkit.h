@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace quorvane {
+
 // Starts the toolkit on the calling thread and installs the toolkit's
 // message boxes. Names the program "example.quorvane.Quorvane" first, its
 // application id: windows carry it as their class (X11) or app id
@@ -32,3 +34,5 @@ void RunOnWindowThread(const std::function<void()>& work);
 // The window thread's message loop; returns after ToolkitQuitLoop.
 void ToolkitRunLoop();
 void ToolkitQuitLoop();
+
+}  // namespace quorvane

@@ -14,6 +14,8 @@
 #include "platform/gtk_text.h"
 #include "platform/window_internal.h"
 
+namespace quorvane {
+
 void PumpWindowEvents() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
@@ -421,3 +423,5 @@ bool SaveScreenshot(const char* path) {
   g_object_unref(shot);
   return ok != FALSE;
 }
+
+}  // namespace quorvane

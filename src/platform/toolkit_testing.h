@@ -17,6 +17,8 @@
 
 #include "platform/window.h"
 
+namespace quorvane {
+
 // Handles the events that are pending, without waiting.
 void PumpWindowEvents();
 // Handles events until `done` is true; false when the time ran out first.
@@ -111,3 +113,5 @@ std::string ClipboardText();
 
 // Writes the whole screen as a PNG file.
 bool SaveScreenshot(const char* path);
+
+}  // namespace quorvane

@@ -8,6 +8,8 @@
 
 #include "platform/web_view_module.h"
 
+namespace quorvane {
+
 namespace {
 
 // Where the module is looked for: beside the program (the build tree), then
@@ -44,3 +46,5 @@ const WebViewOps* LoadWebViewModule() {
   static const WebViewOps* const ops = LoadFromDisk();
   return ops;
 }
+
+}  // namespace quorvane

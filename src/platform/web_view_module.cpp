@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvane {
+
 namespace {
 
 // The address the start page is shown under.
@@ -128,3 +130,5 @@ constexpr WebViewOps kOps{kWebViewAbiVersion, CreateWebView};
 }  // namespace
 
 extern "C" const WebViewOps* QuorvaneWebViewOps() { return &kOps; }
+
+}  // namespace quorvane

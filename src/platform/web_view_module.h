@@ -12,6 +12,8 @@
 
 #include <gtk/gtk.h>
 
+namespace quorvane {
+
 struct WebViewHost {
   // A navigation the view refused, to go to the default browser instead.
   // `newWindow` when the page asked for a window of its own. UTF-8.
@@ -39,3 +41,5 @@ const WebViewOps* QuorvaneWebViewOps();
 // from the installed module folder. Null when neither is there or it does not
 // load; later calls return the same answer.
 const WebViewOps* LoadWebViewModule();
+
+}  // namespace quorvane

@@ -24,6 +24,8 @@
 #include "platform/web_view_module.h"
 #include "platform/window_internal.h"
 
+namespace quorvane {
+
 namespace {
 
 constexpr int kBorder = 3;  // left, right and bottom edge of the frame
@@ -500,3 +502,5 @@ void CopyTextToClipboard(std::string_view text) {
   std::string utf8 = GbkToUtf8(text);
   OnUi([&] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1); });
 }
+
+}  // namespace quorvane

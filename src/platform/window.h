@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvane {
+
 struct Frame;    // a top-level window
 struct Control;  // one control of a frame
 struct Menu;     // a pop-up menu
@@ -119,3 +121,5 @@ void CursorScreenPosition(int& x, int& y);
 
 // Puts a text on the clipboard, for pasting elsewhere as UTF-8 text.
 void CopyTextToClipboard(std::string_view text);
+
+}  // namespace quorvane

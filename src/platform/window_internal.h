@@ -13,6 +13,8 @@
 #include "platform/toolkit.h"
 #include "platform/window.h"
 
+namespace quorvane {
+
 enum class ControlKind { kLabel, kEdit, kButton, kCheckBox, kList, kWebView };
 
 struct Control {
@@ -66,3 +68,5 @@ inline bool RowIter(Control* list, int row, GtkTreeIter* iter) {
   if (row < 0) return false;
   return gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(list->rows), iter, nullptr, row);
 }
+
+}  // namespace quorvane

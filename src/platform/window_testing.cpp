@@ -8,6 +8,8 @@
 #include "platform/gtk_text.h"
 #include "platform/window_internal.h"
 
+namespace quorvane {
+
 void FrameOuterSize(Frame* frame, int& width, int& height) {
   OnUi([&] {
     GdkWindow* x = gtk_widget_get_window(frame->window);
@@ -81,3 +83,5 @@ void ChooseMenuItem(Menu* menu, int index) {
     gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu->menu), menu->items[static_cast<size_t>(index)], TRUE);
   });
 }
+
+}  // namespace quorvane

@@ -15,6 +15,8 @@
 
 #include "platform/window.h"
 
+namespace quorvane {
+
 // Outer size (title bar and border included) and the client area's size.
 void FrameOuterSize(Frame* frame, int& width, int& height);
 void FrameClientSize(Frame* frame, int& width, int& height);
@@ -32,3 +34,5 @@ void ListSelectRow(Control* list, int row);
 bool MenuShown(Menu* menu);
 // Chooses item `index` of an open menu, as a click on it would.
 void ChooseMenuItem(Menu* menu, int index);
+
+}  // namespace quorvane

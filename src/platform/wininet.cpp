@@ -18,6 +18,8 @@
 #include "platform/ascii_case.h"
 #include "platform/wininet_internal.h"
 
+using quorvane::AsciiStartsWithIgnoringCase;
+
 namespace wininet_internal {
 
 std::atomic<long> connectTimeoutMs{kConnectTimeoutMs};

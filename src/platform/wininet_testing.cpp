@@ -3,8 +3,12 @@
 
 #include "platform/wininet_internal.h"
 
+namespace quorvane {
+
 void InternetSetTimeoutsForTesting(long connectMilliseconds, long receiveMilliseconds, long wholeMilliseconds) {
   wininet_internal::connectTimeoutMs.store(connectMilliseconds);
   wininet_internal::receiveTimeoutMs.store(receiveMilliseconds);
   wininet_internal::wholeRequestMs.store(wholeMilliseconds);
 }
+
+}  // namespace quorvane

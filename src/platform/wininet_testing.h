@@ -8,5 +8,9 @@
 // to the body's last byte. Defaults: 60000, 30000 and 120000.
 #pragma once
 
+namespace quorvane {
+
 void InternetSetTimeoutsForTesting(long connectMilliseconds, long receiveMilliseconds,
                                    long wholeMilliseconds = 120000);
+
+}  // namespace quorvane

@@ -10,6 +10,8 @@
 #include "text/text_array.h"
 #include "text/text_ops.h"
 
+using quorvane::SearchView;
+
 constexpr char kEmptyResultTitle[] = "信息：";
 
 Text EmptyResultMessage() {

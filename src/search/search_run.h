@@ -1,6 +1,6 @@
 // One search run: fetches one result page and fills the results list.
 //
-//   std::thread(SearchWorker, Text(searchKeyword), currentPage, MainWindowSearchView()).detach();
+//   std::thread(SearchWorker, Text(searchKeyword), currentPage, quorvane::MainWindowSearchView()).detach();
 //
 // The run sets the page label and the previous-page button, clears the list
 // when the clear check box is checked, fetches and scrapes the page, and
@@ -13,7 +13,7 @@
 #include "search/search_view.h"
 #include "text/text.h"
 
-void SearchWorker(Text keyword, int page, const SearchView& view);
+void SearchWorker(Text keyword, int page, const quorvane::SearchView& view);
 
 // The text of the box shown when a page yields no share.
 Text EmptyResultMessage();

@@ -17,6 +17,8 @@
 
 #include "text/text.h"
 
+namespace quorvane {
+
 struct SearchView {
   std::function<void(TextView caption)> setPageLabelCaption;
   std::function<void(bool enabled)> setPrevPageButtonEnabled;
@@ -28,3 +30,5 @@ struct SearchView {
   // Returns the new row's index, or -1 when there is no list to append to.
   std::function<int(TextView name, TextView size, TextView sharer, TextView link)> appendResultRow;
 };
+
+}  // namespace quorvane

@@ -8,6 +8,9 @@
 #include "text/text.h"
 #include "text/text_ops.h"
 
+using quorvane::AllocateLargeBlock;
+using quorvane::kLargeBlockBytes;
+
 namespace {
 
 // Set while a failed allocation is being reported on this thread, so that a

@@ -34,6 +34,8 @@ void Deallocate(void* p) noexcept;
 
 }  // namespace text_internal
 
+namespace quorvane {
+
 // The one allocator of text, byte-set and array storage.
 template <class T>
 struct Allocator {
@@ -50,8 +52,10 @@ struct Allocator {
   bool operator==(const Allocator<U>&) const noexcept { return true; }
 };
 
+}  // namespace quorvane
+
 // Bytes in code page 936 without zero bytes.
-using Text = std::basic_string<char, std::char_traits<char>, Allocator<char>>;
+using Text = std::basic_string<char, std::char_traits<char>, quorvane::Allocator<char>>;
 
 namespace text_internal {
 
@@ -93,11 +97,11 @@ struct ByteTraits {
 
 // Byte-set storage keeps one zero byte after the bytes, as strings do; a
 // failed request names the bytes of the set itself.
-struct ByteAllocator : Allocator<unsigned char> {
+struct ByteAllocator : quorvane::Allocator<unsigned char> {
   using value_type = unsigned char;
   template <class U>
   struct rebind {
-    using other = std::conditional_t<std::is_same_v<U, unsigned char>, ByteAllocator, Allocator<U>>;
+    using other = std::conditional_t<std::is_same_v<U, unsigned char>, ByteAllocator, quorvane::Allocator<U>>;
   };
   unsigned char* allocate(std::size_t n) {
     return static_cast<unsigned char*>(text_internal::Allocate(n, n == 0 ? 0 : n - 1));
@@ -110,7 +114,7 @@ struct ByteAllocator : Allocator<unsigned char> {
 using ByteSet = std::basic_string<unsigned char, text_internal::ByteTraits, text_internal::ByteAllocator>;
 
 // An ordered list of texts, indexed from 1 by its operations.
-using TextArray = std::vector<Text, Allocator<Text>>;
+using TextArray = std::vector<Text, quorvane::Allocator<Text>>;
 
 // A view of a text: what the primitives read.
 using TextView = std::string_view;

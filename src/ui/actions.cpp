@@ -9,6 +9,9 @@
 #include "search/search_run.h"
 #include "ui/main_window.h"
 
+using quorvane::ControlText;
+using quorvane::MainWindowSearchView;
+
 constexpr char kEmptyKeywordMessage[] = "你不输入内容我怎么搜！逗我？";
 constexpr char kEmptyKeywordTitle[] = "靠";
 

@@ -5,6 +5,14 @@
 #include "platform/window.h"
 #include "ui/main_window.h"
 
+using quorvane::CopyTextToClipboard;
+using quorvane::CursorScreenPosition;
+using quorvane::ListCellText;
+using quorvane::ListSelectedRow;
+using quorvane::PopupMenuAt;
+using quorvane::SetControlEnabled;
+using quorvane::SetFrameOuterWidth;
+
 namespace {
 
 constexpr int kLinkColumn = 3;

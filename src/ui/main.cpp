@@ -5,6 +5,10 @@
 #include "platform/toolkit.h"
 #include "ui/main_window.h"
 
+using quorvane::SetProcessHeapPolicy;
+using quorvane::ToolkitInit;
+using quorvane::ToolkitRunLoop;
+
 int main() {
   // Before the first page: every search reuses the large buffers of the one
   // before it instead of mapping them afresh.

@@ -12,6 +12,26 @@
 #include "ui/events.h"
 #include "ui/start_page.h"
 
+using quorvane::AddButton;
+using quorvane::AddCheckBox;
+using quorvane::AddEdit;
+using quorvane::AddLabel;
+using quorvane::AddListView;
+using quorvane::AddWebView;
+using quorvane::CheckBoxChecked;
+using quorvane::CreateFrame;
+using quorvane::CreatePopupMenu;
+using quorvane::DestroyFrame;
+using quorvane::FrameOptions;
+using quorvane::LabelOptions;
+using quorvane::ListAppendRow;
+using quorvane::ListDeleteAllRows;
+using quorvane::ListRow;
+using quorvane::RunOnWindowThread;
+using quorvane::SetControlEnabled;
+using quorvane::SetControlText;
+using quorvane::ShowFrame;
+
 MainWindow* mainWindow = nullptr;
 
 void ExitRoutine() { searchKeyword = Text(); }
@@ -80,10 +100,14 @@ void DestroyMainWindow() {
 // on the window thread, where the window is made and closed, so a run that
 // outlives its window changes nothing.
 
+namespace quorvane {
+
 SearchView MainWindowSearchView() {
   return SearchView{SetPageLabelCaption, SetPrevPageButtonEnabled, ClearPageCheckChecked, DeleteAllResultRows,
                     AppendResultRow};
 }
+
+}  // namespace quorvane
 
 void SetPageLabelCaption(TextView caption) {
   RunOnWindowThread([&] {

@@ -20,19 +20,19 @@ inline constexpr int kWideWidth = 853;
 inline constexpr int kWindowHeight = 374;
 
 struct MainWindow {
-  Frame* frame = nullptr;
-  Control* nameLabel = nullptr;
-  Control* keywordEdit = nullptr;
-  Control* searchButton = nullptr;
-  Control* resultList = nullptr;
-  Control* prevPageButton = nullptr;
-  Control* pageLabel = nullptr;
-  Control* nextPageButton = nullptr;
-  Control* clearPageCheck = nullptr;
-  Control* refreshButton = nullptr;
-  Control* supportButton = nullptr;
-  Control* promoBrowser = nullptr;
-  Menu* listMenu = nullptr;
+  quorvane::Frame* frame = nullptr;
+  quorvane::Control* nameLabel = nullptr;
+  quorvane::Control* keywordEdit = nullptr;
+  quorvane::Control* searchButton = nullptr;
+  quorvane::Control* resultList = nullptr;
+  quorvane::Control* prevPageButton = nullptr;
+  quorvane::Control* pageLabel = nullptr;
+  quorvane::Control* nextPageButton = nullptr;
+  quorvane::Control* clearPageCheck = nullptr;
+  quorvane::Control* refreshButton = nullptr;
+  quorvane::Control* supportButton = nullptr;
+  quorvane::Control* promoBrowser = nullptr;
+  quorvane::Menu* listMenu = nullptr;
 };
 
 // Creates and shows the window; it becomes the one that mainWindow points
@@ -45,9 +45,13 @@ void DestroyMainWindow();
 // DestroyMainWindow. Written only on the window thread.
 extern MainWindow* mainWindow;
 
+namespace quorvane {
+
 // The window's list, label, button and check box as a search run sees
 // them: the operations below.
 SearchView MainWindowSearchView();
+
+}  // namespace quorvane
 
 // The operations of MainWindowSearchView. Each may be called from any
 // thread, is carried out on the window thread and is complete when it

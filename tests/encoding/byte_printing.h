@@ -8,6 +8,8 @@
 
 #include "text/text.h"
 
+namespace quorvane {
+
 inline std::string Hex(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) {
@@ -24,3 +26,5 @@ inline std::string Hex(const ByteSet& bytes) {
 }
 
 inline ByteSet Bytes(std::string_view s) { return ByteSet(s.begin(), s.end()); }
+
+}  // namespace quorvane

@@ -8,6 +8,8 @@
 
 #include "byte_printing.h"
 
+namespace quorvane {
+
 namespace {
 
 // Raw bytes are written as escapes: narrow literals are compiled into code
@@ -74,3 +76,5 @@ TEST(ResponseDecodeTest, WholePageConverted) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -9,6 +9,8 @@
 #include "platform/codepage.h"
 #include "byte_printing.h"
 
+namespace quorvane {
+
 namespace {
 
 // Narrow literals are compiled into code page 936; raw bytes are escapes.
@@ -113,3 +115,5 @@ TEST(AnsiToUtf8Test, ConvertsWholeText) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -9,6 +9,8 @@
 #include "platform/automation.h"
 #include "platform/codepage.h"
 
+namespace quorvane {
+
 namespace {
 
 bool CanCreateComponentHere() {
@@ -165,3 +167,5 @@ TEST(RegexObjectTest, HoldsTheApartmentOfItsThreadForItsLifetime) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

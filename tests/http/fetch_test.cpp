@@ -17,6 +17,8 @@
 #include "platform/wininet_testing.h"
 #include "text/byte_set.h"
 
+namespace quorvane {
+
 // Texts and the test's own strings compare by their bytes.
 static bool operator==(const Text& a, const std::string& b) { return TextView(a) == TextView(b); }
 
@@ -507,3 +509,5 @@ TEST(FetchPageTest, ConcurrentCallsOnThreads) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

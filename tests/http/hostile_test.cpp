@@ -22,6 +22,8 @@
 #include "platform/wininet_testing.h"
 #include "text/byte_set.h"
 
+namespace quorvane {
+
 namespace {
 
 constexpr long kConnectMs = 500;
@@ -284,3 +286,5 @@ TEST(HostileServerMemoryTest, OverlappingEndlessBodiesShareOneBound) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

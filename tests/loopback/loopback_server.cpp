@@ -15,6 +15,8 @@
 #include <iterator>
 #include <utility>
 
+namespace quorvane {
+
 namespace {
 
 sockaddr_in Loopback() {
@@ -266,3 +268,5 @@ std::string RequestTarget(const std::string& request) {
   const std::size_t second = first == std::string::npos ? first : request.find(' ', first + 1);
   return second == std::string::npos ? std::string() : request.substr(first + 1, second - first - 1);
 }
+
+}  // namespace quorvane

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace quorvane {
+
 // What a scripted reply sends, in order, before the connection closes.
 struct ServerReply {
   ServerReply(std::string head, long long filler = 0, int stall = 0, std::string after = {})
@@ -139,3 +141,5 @@ std::string RequestBody(const std::string& request);
 std::vector<std::string> RequestHeaderLines(const std::string& request);
 // The target of the request line ("/?q=a&page=1").
 std::string RequestTarget(const std::string& request);
+
+}  // namespace quorvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace quorvane {
+
 namespace {
 
 // Two units are equal ignoring case exactly when they are equal or are the
@@ -45,3 +47,5 @@ TEST(AsciiCaseTest, LengthsMatter) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -11,6 +11,8 @@
 #include "platform/codepage.h"
 #include "platform/codepage_testing.h"
 
+namespace quorvane {
+
 namespace {
 
 // MultiByteToWideChar three ways: size query, room for one unit per byte,
@@ -190,3 +192,5 @@ TEST(CodePageByConverterTest, CharactersOfTheCodePageUseNoDefaultCharacter) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

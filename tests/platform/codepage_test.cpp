@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace quorvane {
+
 namespace {
 
 // Raw bytes are written as escapes: narrow literals are compiled into code
@@ -283,3 +285,5 @@ TEST(WholeTextTest, EmptyForAnEmptyTextAndForAnUnknownCodePage) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -12,6 +12,8 @@
 
 #include "platform/regexp_pattern.h"
 
+namespace quorvane {
+
 namespace {
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
@@ -120,3 +122,5 @@ TEST(RegexpPatternTest, RewrittenPatternsMatchExactlyAsTheOriginals) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -11,6 +11,8 @@
 #include "platform/gtk_text.h"
 #include "search/query.h"
 
+namespace quorvane {
+
 namespace {
 
 struct BadKeywordCase {
@@ -100,3 +102,5 @@ TEST(BadKeywordBytesTest, StrayBytesGivePrintableAscii) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

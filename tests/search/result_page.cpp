@@ -1,6 +1,8 @@
 // Result pages as the share-search site writes them.
 #include "result_page.h"
 
+namespace quorvane {
+
 std::string ResultPage(const std::vector<TestRecord>& records, const std::string& keyword) {
   std::string page = "<html><head><script>var site = 1;</script></head><body>\r\n<div class=\"list\">\r\n";
   for (const auto& r : records) {
@@ -13,3 +15,5 @@ std::string ResultPage(const std::vector<TestRecord>& records, const std::string
   page += "</div><script>var end = 1;</script><br><br>\r\n</body></html>\r\n";
   return page;
 }
+
+}  // namespace quorvane

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvane {
+
 struct TestRecord {
   std::string name;
   std::string size;  // empty for a folder
@@ -20,3 +22,5 @@ struct TestRecord {
 // A result page listing `records` in order; `keyword` is the highlighted
 // part of every title, as the site marks the searched word.
 std::string ResultPage(const std::vector<TestRecord>& records, const std::string& keyword = "kw");
+
+}  // namespace quorvane

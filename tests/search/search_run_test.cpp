@@ -21,6 +21,8 @@
 #include "search/search_view.h"
 #include "loopback_server.h"
 
+namespace quorvane {
+
 namespace {
 
 // What one run did, one line per step, in the order the steps happened.
@@ -243,3 +245,5 @@ TEST_F(SearchRunTest, OverlappingRunsEachFillOnlyTheirOwnView) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

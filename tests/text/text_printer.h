@@ -11,7 +11,12 @@
 
 #include "text/text.h"
 
-// Found by argument-dependent lookup through Text's allocator.
+namespace quorvane {
+
+// Found by argument-dependent lookup through Text's allocator, which is
+// declared in this namespace.
 inline void PrintTo(const Text& text, std::ostream* os) {
   *os << ::testing::PrintToString(std::string(text.data(), text.size()));
 }
+
+}  // namespace quorvane

@@ -20,6 +20,8 @@
 #include "ui/actions.h"
 #include "window_fixture.h"
 
+namespace quorvane {
+
 namespace {
 
 std::string Target(const std::string& encodedKeyword, int page) {
@@ -442,3 +444,5 @@ TEST(ProgramEndDeathTest, RuntimeErrorEndsWithStatus255WithoutTheExitRoutine) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

@@ -10,6 +10,8 @@
 
 #include "platform/toolkit_testing.h"
 
+namespace quorvane {
+
 namespace {
 
 std::string& LogPath() {
@@ -60,3 +62,5 @@ std::vector<std::string> WaitForOpenedLinks(size_t count) {
 }
 
 void ForgetOpenedLinks() { unlink(LogPath().c_str()); }
+
+}  // namespace quorvane

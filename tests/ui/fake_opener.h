@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace quorvane {
+
 void InstallFakeOpener();
 // The arguments of each call so far, one line per call.
 std::vector<std::string> OpenedLinks();
 // Waits (handling window events) until at least `count` calls were made.
 std::vector<std::string> WaitForOpenedLinks(size_t count);
 void ForgetOpenedLinks();
+
+}  // namespace quorvane

@@ -10,6 +10,8 @@
 #include "platform/toolkit_testing.h"
 #include "platform/window.h"
 
+namespace quorvane {
+
 namespace {
 
 class MessageBoxTest : public ::testing::Test {
@@ -156,3 +158,5 @@ TEST_F(MessageBoxTest, ErrorBoxKeepsItsTitleAndText) {
 }
 
 }  // namespace
+
+}  // namespace quorvane

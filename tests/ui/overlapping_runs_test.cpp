@@ -16,6 +16,8 @@
 #include "test_site.h"
 #include "window_fixture.h"
 
+namespace quorvane {
+
 namespace {
 
 constexpr int kRuns = 50;
@@ -117,3 +119,5 @@ TEST_F(OverlappingRunsTest, FiftyRunsWithClearsNextPagesAndRefreshesKeepEveryRow
 }
 
 }  // namespace
+
+}  // namespace quorvane

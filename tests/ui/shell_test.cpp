@@ -5,6 +5,8 @@
 #include "platform/shell.h"
 #include "platform/toolkit_testing.h"
 
+namespace quorvane {
+
 namespace {
 
 struct ShellCase {
@@ -57,3 +59,5 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ShellTest, ::testing::ValuesIn(kShellCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace quorvane

@@ -1,6 +1,8 @@
 // The test site: the search site's pages on the loopback server.
 #include "test_site.h"
 
+namespace quorvane {
+
 void TestSite::Serve(const std::string& target, const std::string& body) {
   std::lock_guard lock(mutex_);
   pages_[target] = body;
@@ -41,3 +43,5 @@ void TestSite::Answer(Connection& connection) {
 }
 
 void PointSearchSiteAt(const TestSite& site) { RouteToLoopback("so.quorvane.example:80", site.Port()); }
+
+}  // namespace quorvane

@@ -21,6 +21,8 @@
 #include "loopback_server.h"
 #include "result_page.h"
 
+namespace quorvane {
+
 class TestSite {
  public:
   TestSite() = default;
@@ -49,3 +51,5 @@ class TestSite {
 
 // Sends the program's connections for the search site to `site`.
 void PointSearchSiteAt(const TestSite& site);
+
+}  // namespace quorvane

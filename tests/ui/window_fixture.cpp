@@ -8,6 +8,8 @@
 #include "platform/window_testing.h"
 #include "search/query.h"
 
+namespace quorvane {
+
 #if defined(__SANITIZE_ADDRESS__)
 namespace {
 
@@ -68,3 +70,5 @@ std::vector<std::vector<std::string>> MainWindowTest::Rows() {
   }
   return rows;
 }
+
+}  // namespace quorvane

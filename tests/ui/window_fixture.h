@@ -18,6 +18,8 @@
 #include "fake_opener.h"
 #include "ui/main_window.h"
 
+namespace quorvane {
+
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
@@ -34,3 +36,5 @@ class MainWindowTest : public ::testing::Test {
   MainWindow* window = nullptr;
   bool closed = false;
 };
+
+}  // namespace quorvane

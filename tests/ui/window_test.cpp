@@ -20,6 +20,8 @@
 #include "ui/start_page.h"
 #include "window_fixture.h"
 
+namespace quorvane {
+
 namespace {
 
 struct ControlCase {
@@ -432,3 +434,5 @@ TEST_F(MainWindowTest, CloseButtonRunsTheCloseHandler) {
   CloseFrame(window->frame);
   EXPECT_TRUE(PumpUntil([&] { return closed; }));
 }
+
+}  // namespace quorvane
