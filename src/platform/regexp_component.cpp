@@ -120,7 +120,8 @@ HRESULT LookUp(const char16_t* name, DISPID* id, std::initializer_list<std::u16s
   const std::u16string_view wanted(name);
   DISPID n = 1;
   for (std::u16string_view m : members) {
-    if (AsciiEqualsIgnoringCase(wanted, m)) {
+    // Callers nearly always spell a member as it is registered.
+    if (wanted.size() == m.size() && (wanted == m || AsciiEqualsIgnoringCase(wanted, m))) {
       *id = n;
       return S_OK;
     }
