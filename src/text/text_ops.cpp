@@ -112,7 +112,8 @@ void BuildBorders(Pattern& p) {
 // Whether the sub-text stands at `at`, compared whole. The first and last
 // bytes have been compared already.
 inline bool SameAt(const Pattern& p, const char* at) {
-  if (!p.foldCase) return std::memcmp(at, p.sub.data(), p.sub.size()) == 0;
+  if (p.sub.size() <= 2) return true;
+  if (!p.foldCase) return std::memcmp(at + 1, p.sub.data() + 1, p.sub.size() - 2) == 0;
   for (std::size_t i = 1; i + 1 < p.sub.size(); ++i) {
     const Byte a = static_cast<Byte>(at[i]);
     const Byte b = At(p.sub, i);
@@ -161,16 +162,22 @@ struct Search {
   // the first byte, and how often memchr's have failed.
   bool pairScan = false;
   std::size_t misses = 0;
+  // Where the sub-text's first byte occurs next, when at or after pos, and
+  // its other letter case; kNone lies beyond every position, so a byte found
+  // nowhere is not looked for again. Kept by the memchr scan of a first
+  // letter when folding, and by the automaton.
+  bool nextKnown = false;
+  std::size_t nextFirst = kNone;
+  std::size_t nextOther = kNone;
   // The automaton, once the search has turned to it.
   bool automaton = false;
-  std::size_t matched = 0;        // how many bytes of the sub-text end just before pos
-  std::size_t nextFirst = kNone;  // where the sub-text's first byte occurs next, when at or after pos
-  std::size_t nextOther = kNone;  // the same for its other letter case
+  std::size_t matched = 0;  // how many bytes of the sub-text end just before pos
 };
 
 // A first byte that is rare in the text is best skipped to with memchr,
 // which outruns the pair scan by far; once its occurrences have failed more
-// than once per kPairScanDistance bytes passed, the pair scan takes over.
+// than once per kPairScanDistance bytes passed, the pair scan takes over. A
+// text shorter than kShortText goes to the pair scan at once.
 constexpr std::size_t kPairScanDistance = 32;
 constexpr std::size_t kShortText = 256;
 
@@ -228,13 +235,12 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
   const std::size_t last = LastStart(s);
   s.nextFirst = NextByte(s.text, first, s.pos, last);
   s.nextOther = other == first ? kNone : NextByte(s.text, other, s.pos, last);
+  s.nextKnown = true;
 }
 
 // The automaton's next match that starts at a character start of the walk.
 // While nothing of the sub-text is matched it skips with memchr to the next
-// byte that can start a match, remembering where each byte value occurs
-// next, so a rare byte (the other letter case of the first byte, say) is
-// looked for once, not once per match.
+// byte that can start a match, as NextFirstByte does.
 [[gnu::noinline]] std::size_t NextMatchByAutomaton(Search& s) {
   const Pattern& p = s.pattern;
   const std::size_t m = p.sub.size();
@@ -246,8 +252,6 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
   while (true) {
     if (s.matched == 0) {
       if (s.pos > last) return kNone;
-      // kNone lies beyond every position, so a byte found nowhere is not
-      // looked for again.
       if (s.nextFirst < s.pos) s.nextFirst = NextByte(text, first, s.pos, last);
       if (s.nextOther < s.pos) s.nextOther = NextByte(text, other, s.pos, last);
       const std::size_t c = std::min(s.nextFirst, s.nextOther);
@@ -276,18 +280,29 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
 // The offset of the next match that starts at a character start of the walk,
 // or kNone. Matches may overlap the one found before; call SearchFrom to go
 // on after a match instead.
+// The next place from s.pos on that holds the sub-text's first byte, in
+// either letter case when folding. Where each case occurs next is
+// remembered, so a rare one is looked for once, not once per match.
+inline std::size_t NextFirstByte(Search& s, std::size_t last) {
+  const Pattern& p = s.pattern;
+  if (p.firstMask == 0) return NextByte(s.text, p.firstKey, s.pos, last);
+  if (!s.nextKnown || s.nextFirst < s.pos) s.nextFirst = NextByte(s.text, p.firstKey, s.pos, last);
+  if (!s.nextKnown || s.nextOther < s.pos) s.nextOther = NextByte(s.text, static_cast<Byte>(p.firstKey ^ kCaseBit), s.pos, last);
+  s.nextKnown = true;
+  return std::min(s.nextFirst, s.nextOther);
+}
+
 std::size_t NextMatch(Search& s) {
   if (s.automaton) return NextMatchByAutomaton(s);
   const std::size_t last = LastStart(s);
   if (last == kNone) return kNone;
   const Pattern& p = s.pattern;
   const std::size_t tail = p.sub.size() - 1;
-  // A first byte in two letter cases has no single byte to skip to, and
-  // over a short text a call of memchr costs more than it saves.
-  if (p.firstMask != 0 || last - s.pos < kShortText) s.pairScan = true;
+  // Over a short text a call of memchr costs more than it saves.
+  if (last - s.pos < kShortText) s.pairScan = true;
   while (true) {
     if (s.pos > last) return kNone;
-    const std::size_t c = s.pairScan ? NextPair(p, s.text, s.pos, last) : NextByte(s.text, p.firstKey, s.pos, last);
+    const std::size_t c = s.pairScan ? NextPair(p, s.text, s.pos, last) : NextFirstByte(s, last);
     if (c == kNone) {
       s.pos = s.text.size();
       return kNone;
