@@ -111,30 +111,14 @@ void ForEachClean(const std::vector<Out>& out, const std::vector<int32_t>& offse
   }
 }
 
-struct EncodeTable;
-const EncodeTable& Encoding();
-
 struct DecodeTable {
   bool usable = false;
   char16_t single[128] = {};     // bytes 0x80 to 0xFF standing alone; 0: none
   char16_t pair[126][256] = {};  // first byte 0x81 to 0xFE, any second byte; 0: none
-  // Whether an entry's unit converts back to the entry's own bytes, one bit
-  // an entry. Most do; a few byte sequences share a unit with another one.
-  std::uint8_t singleBack[128 / 8] = {};
-  std::uint8_t pairBack[126][256 / 8] = {};
-
-  // Whether every entry comes back (then a text the table converts whole
-  // comes back whole, with nothing to check per character), and whether
-  // any first byte of a pair also stands for a character alone (if none
-  // does, a walk over such a text can tell a pair from its first byte).
-  bool everyEntryComesBack = false;
+  // Whether any first byte of a pair also stands for a character alone: if
+  // none does, a walk over a text the table converts can tell a pair from
+  // its first byte.
   bool leadStandsAlone = true;
-
-  bool SingleComesBack(unsigned char b) const { return (singleBack[(b - 0x80) / 8] >> (b % 8) & 1) != 0; }
-  bool PairComesBack(unsigned char lead, unsigned char trail) const {
-    return (pairBack[lead - 0x81][trail / 8] >> (trail % 8) & 1) != 0;
-  }
-  void MarkWhatComesBack();
 
   DecodeTable() {
     SkippingConverter converter;
@@ -166,7 +150,8 @@ struct DecodeTable {
       if (n == 1 && units[first] != 0 && !IsSurrogate(units[first])) pair[entry / 256][entry % 256] = units[first];
     });
     usable = true;
-    MarkWhatComesBack();
+    leadStandsAlone = false;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) leadStandsAlone = leadStandsAlone || single[lead - 0x80] != 0;
   }
 };
 
@@ -212,33 +197,55 @@ const EncodeTable& Encoding() {
   return table;
 }
 
-void DecodeTable::MarkWhatComesBack() {
-  leadStandsAlone = false;
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) leadStandsAlone = leadStandsAlone || single[lead - 0x80] != 0;
-  const EncodeTable& e = Encoding();
-  if (!e.usable) return;
-  bool all = true;
-  for (unsigned b = 0x80; b <= 0xFF; ++b) {
-    const char16_t u = single[b - 0x80];
-    if (u == 0) continue;
-    if (e.bytes[u] == b) {
-      singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
-    } else {
-      all = false;
-    }
+// Whether each entry of the decoding table converts back by the encoding
+// table to the entry's own bytes, one bit an entry. Most do; a byte
+// sequence that shares its unit with another one does not. Built only for
+// the callers that ask, so that a program that only ever decodes never
+// builds the encoding table.
+struct BackTable {
+  std::uint8_t singleBack[128 / 8] = {};
+  std::uint8_t pairBack[126][256 / 8] = {};
+  // Then a text the decoding table converts comes back whole, with nothing
+  // to check per character.
+  bool everyEntryComesBack = false;
+
+  bool SingleComesBack(unsigned char b) const { return (singleBack[(b - 0x80) / 8] >> (b % 8) & 1) != 0; }
+  bool PairComesBack(unsigned char lead, unsigned char trail) const {
+    return (pairBack[lead - 0x81][trail / 8] >> (trail % 8) & 1) != 0;
   }
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
-      const char16_t u = pair[lead - 0x81][trail];
+
+  BackTable() {
+    const DecodeTable& d = Decoding();
+    const EncodeTable& e = Encoding();
+    if (!d.usable || !e.usable) return;
+    bool all = true;
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      const char16_t u = d.single[b - 0x80];
       if (u == 0) continue;
-      if (e.bytes[u] == (lead << 8 | trail)) {
-        pairBack[lead - 0x81][trail / 8] |= static_cast<std::uint8_t>(1u << (trail % 8));
+      if (e.bytes[u] == b) {
+        singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
       } else {
         all = false;
       }
     }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+        const char16_t u = d.pair[lead - 0x81][trail];
+        if (u == 0) continue;
+        if (e.bytes[u] == (lead << 8 | trail)) {
+          pairBack[lead - 0x81][trail / 8] |= static_cast<std::uint8_t>(1u << (trail % 8));
+        } else {
+          all = false;
+        }
+      }
+    }
+    everyEntryComesBack = all;
   }
-  everyEntryComesBack = all;
+};
+
+const BackTable& ComingBack() {
+  static const BackTable table;
+  return table;
 }
 
 #if !defined(__SSE2__)
@@ -251,7 +258,8 @@ constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
 // With kBack, *back ends up telling whether every character's unit converts
 // back to the character's own bytes.
 template <bool kWrite, bool kBack = false>
-long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out, bool* back = nullptr) {
+long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out, bool* back = nullptr,
+                 const BackTable* backs = nullptr) {
   std::size_t i = 0;
   std::size_t k = 0;
   bool allBack = true;
@@ -295,12 +303,12 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
     char16_t u = 0;
     if (b >= 0x81 && b <= 0xFE && n - i >= 2) u = t.pair[b - 0x81][s[i + 1]];
     if (u != 0) {
-      if constexpr (kBack) allBack = allBack && t.PairComesBack(b, s[i + 1]);
+      if constexpr (kBack) allBack = allBack && backs->PairComesBack(b, s[i + 1]);
       i += 2;
     } else {
       u = t.single[b - 0x80];
       if (u == 0) return -1;
-      if constexpr (kBack) allBack = allBack && t.SingleComesBack(b);
+      if constexpr (kBack) allBack = allBack && backs->SingleComesBack(b);
       i += 1;
     }
     if constexpr (kWrite) out[k] = u;
@@ -452,12 +460,15 @@ long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* de
   const DecodeTable& t = Decoding();
   if (!t.usable) return -1;
   const auto* s = reinterpret_cast<const unsigned char*>(source);
-  if (comesBack != nullptr && t.everyEntryComesBack) {
+  const BackTable* backs = comesBack != nullptr ? &ComingBack() : nullptr;
+  if (backs != nullptr && backs->everyEntryComesBack) {
     *comesBack = true;
-    comesBack = nullptr;
+    backs = nullptr;
   }
-  if (comesBack != nullptr && destination != nullptr) return Decode<true, true>(t, s, length, destination, comesBack);
-  if (comesBack != nullptr) return Decode<false, true>(t, s, length, nullptr, comesBack);
+  if (backs != nullptr && destination != nullptr) {
+    return Decode<true, true>(t, s, length, destination, comesBack, backs);
+  }
+  if (backs != nullptr) return Decode<false, true>(t, s, length, nullptr, comesBack, backs);
   return destination != nullptr ? Decode<true>(t, s, length, destination) : Decode<false>(t, s, length, nullptr);
 }
 
