@@ -18,10 +18,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/codepage_table.h"
 
 using quorvane::GbkToUtf16ByTable;
@@ -350,21 +346,6 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const WCHAR* source, int
 }
 
 namespace quorvane {
-
-std::u16string_view codepage_internal::BeforeZero(std::u16string_view units) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Every capture of a scraped page comes back from the regular-expression
-  // component through here: eight units a step, not one.
-  const __m128i zero = _mm_setzero_si128();
-  for (; units.size() - i >= 8; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)) != 0) break;
-  }
-#endif
-  while (i < units.size() && units[i] != u'\0') ++i;
-  return units.substr(0, i);
-}
 
 std::u16string CodePageToUtf16(unsigned codePage, std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));

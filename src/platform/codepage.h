@@ -83,15 +83,11 @@ constexpr int MaxBytesPerUnit(unsigned codePage) {
   return codePage == CP_UTF8 ? 3 : codePage == CP_GBK ? 2 : 0;
 }
 
-// The units before the first zero unit: the whole of `units` when it holds
-// none.
-std::u16string_view BeforeZero(std::u16string_view units);
-
 }  // namespace codepage_internal
 
 template <typename Bytes>
 Bytes Utf16ToCodePage(unsigned codePage, std::u16string_view units) {
-  units = codepage_internal::BeforeZero(units);
+  units = units.substr(0, units.find(u'\0'));
   Bytes bytes;
   if (units.empty() || units.size() > INT_MAX) return bytes;
   const int count = static_cast<int>(units.size());

@@ -197,55 +197,31 @@ const EncodeTable& Encoding() {
   return table;
 }
 
-// Whether each entry of the decoding table converts back by the encoding
-// table to the entry's own bytes, one bit an entry. Most do; a byte
-// sequence that shares its unit with another one does not. Built only for
-// the callers that ask, so that a program that only ever decodes never
-// builds the encoding table.
-struct BackTable {
-  std::uint8_t singleBack[128 / 8] = {};
-  std::uint8_t pairBack[126][256 / 8] = {};
-  // Then a text the decoding table converts comes back whole, with nothing
-  // to check per character.
-  bool everyEntryComesBack = false;
-
-  bool SingleComesBack(unsigned char b) const { return (singleBack[(b - 0x80) / 8] >> (b % 8) & 1) != 0; }
-  bool PairComesBack(unsigned char lead, unsigned char trail) const {
-    return (pairBack[lead - 0x81][trail / 8] >> (trail % 8) & 1) != 0;
-  }
-
-  BackTable() {
+// Whether every entry of the decoding table converts back by the encoding
+// table to the entry's own bytes. Then a text the decoding table converts
+// whole comes back whole; if a converter's data had a byte sequence that
+// shares its unit with another one, no text would count as coming back, and
+// its callers would convert instead. Worked out only for the callers that
+// ask, so that a program that only ever decodes never builds the encoding
+// table.
+bool EveryEntryComesBack() {
+  static const bool all = [] {
     const DecodeTable& d = Decoding();
     const EncodeTable& e = Encoding();
-    if (!d.usable || !e.usable) return;
-    bool all = true;
+    if (!d.usable || !e.usable) return false;
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
       const char16_t u = d.single[b - 0x80];
-      if (u == 0) continue;
-      if (e.bytes[u] == b) {
-        singleBack[(b - 0x80) / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
-      } else {
-        all = false;
-      }
+      if (u != 0 && e.bytes[u] != b) return false;
     }
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
       for (unsigned trail = 0; trail <= 0xFF; ++trail) {
         const char16_t u = d.pair[lead - 0x81][trail];
-        if (u == 0) continue;
-        if (e.bytes[u] == (lead << 8 | trail)) {
-          pairBack[lead - 0x81][trail / 8] |= static_cast<std::uint8_t>(1u << (trail % 8));
-        } else {
-          all = false;
-        }
+        if (u != 0 && e.bytes[u] != (lead << 8 | trail)) return false;
       }
     }
-    everyEntryComesBack = all;
-  }
-};
-
-const BackTable& ComingBack() {
-  static const BackTable table;
-  return table;
+    return true;
+  }();
+  return all;
 }
 
 #if !defined(__SSE2__)
@@ -255,14 +231,10 @@ constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
 
 // Most of a page is markup: runs of ASCII go sixteen bytes (eight units) at
 // a time, and only the characters between them look at a table.
-// With kBack, *back ends up telling whether every character's unit converts
-// back to the character's own bytes.
-template <bool kWrite, bool kBack = false>
-long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out, bool* back = nullptr,
-                 const BackTable* backs = nullptr) {
+template <bool kWrite>
+long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, char16_t* out) {
   std::size_t i = 0;
   std::size_t k = 0;
-  bool allBack = true;
   while (i < n) {
     const unsigned char b = s[i];
     if (b < 0x80) {
@@ -303,18 +275,15 @@ long long Decode(const DecodeTable& t, const unsigned char* s, std::size_t n, ch
     char16_t u = 0;
     if (b >= 0x81 && b <= 0xFE && n - i >= 2) u = t.pair[b - 0x81][s[i + 1]];
     if (u != 0) {
-      if constexpr (kBack) allBack = allBack && backs->PairComesBack(b, s[i + 1]);
       i += 2;
     } else {
       u = t.single[b - 0x80];
       if (u == 0) return -1;
-      if constexpr (kBack) allBack = allBack && backs->SingleComesBack(b);
       i += 1;
     }
     if constexpr (kWrite) out[k] = u;
     ++k;
   }
-  if constexpr (kBack) *back = allBack;
   return static_cast<long long>(k);
 }
 
@@ -460,15 +429,7 @@ long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* de
   const DecodeTable& t = Decoding();
   if (!t.usable) return -1;
   const auto* s = reinterpret_cast<const unsigned char*>(source);
-  const BackTable* backs = comesBack != nullptr ? &ComingBack() : nullptr;
-  if (backs != nullptr && backs->everyEntryComesBack) {
-    *comesBack = true;
-    backs = nullptr;
-  }
-  if (backs != nullptr && destination != nullptr) {
-    return Decode<true, true>(t, s, length, destination, comesBack, backs);
-  }
-  if (backs != nullptr) return Decode<false, true>(t, s, length, nullptr, comesBack, backs);
+  if (comesBack != nullptr) *comesBack = EveryEntryComesBack();
   return destination != nullptr ? Decode<true>(t, s, length, destination) : Decode<false>(t, s, length, nullptr);
 }
 

@@ -23,9 +23,10 @@
 
 namespace quorvane {
 
-// With `comesBack`, also tells whether every character's unit converts back
-// by table to exactly that character's bytes: then every stretch of the
-// result converts back to the matching stretch of the source.
+// With `comesBack`, also tells whether, when the table converts the source,
+// every character's unit converts back by table to exactly that
+// character's bytes: then every stretch of the result converts back to the
+// matching stretch of the source.
 long long GbkToUtf16ByTable(const char* source, std::size_t length, char16_t* destination,
                             bool* comesBack = nullptr);
 // For a source the table converts whole: how many of its bytes the first

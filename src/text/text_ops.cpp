@@ -162,10 +162,9 @@ struct Search {
   // the first byte, and how often memchr's have failed.
   bool pairScan = false;
   std::size_t misses = 0;
-  // Where the sub-text's first byte occurs next, when at or after pos, and
-  // its other letter case; kNone lies beyond every position, so a byte found
-  // nowhere is not looked for again. Kept by the memchr scan of a first
-  // letter when folding, and by the automaton.
+  // Where the sub-text's first letter occurs next, when at or after pos,
+  // and its other case (NextFirstByte); kNone lies beyond every position, so
+  // a letter found nowhere is not looked for again.
   bool nextKnown = false;
   std::size_t nextFirst = kNone;
   std::size_t nextOther = kNone;
@@ -223,19 +222,24 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
   return isStart;
 }
 
+// The next place from s.pos on that holds the sub-text's first byte, in
+// either letter case when folding. Where each case occurs next is
+// remembered, so a rare one is looked for once, not once per match.
+inline std::size_t NextFirstByte(Search& s, std::size_t last) {
+  const Pattern& p = s.pattern;
+  if (p.firstMask == 0) return NextByte(s.text, p.firstKey, s.pos, last);
+  const Byte other = static_cast<Byte>(p.firstKey ^ kCaseBit);
+  if (!s.nextKnown || s.nextFirst < s.pos) s.nextFirst = NextByte(s.text, p.firstKey, s.pos, last);
+  if (!s.nextKnown || s.nextOther < s.pos) s.nextOther = NextByte(s.text, other, s.pos, last);
+  s.nextKnown = true;
+  return std::min(s.nextFirst, s.nextOther);
+}
+
 // Out of the way of the block scan, which is what nearly every search runs.
 [[gnu::noinline, gnu::cold]] void TurnToAutomaton(Search& s) {
-  Pattern& p = s.pattern;
-  BuildBorders(p);
+  BuildBorders(s.pattern);
   s.automaton = true;
   s.matched = 0;
-  const Byte first = At(p.sub, 0);
-  Byte other = first;
-  if (p.foldCase && IsAsciiLetter(first)) other = static_cast<Byte>(first ^ kCaseBit);
-  const std::size_t last = LastStart(s);
-  s.nextFirst = NextByte(s.text, first, s.pos, last);
-  s.nextOther = other == first ? kNone : NextByte(s.text, other, s.pos, last);
-  s.nextKnown = true;
 }
 
 // The automaton's next match that starts at a character start of the walk.
@@ -245,16 +249,12 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
   const Pattern& p = s.pattern;
   const std::size_t m = p.sub.size();
   const std::size_t last = LastStart(s);
-  const Byte first = At(p.sub, 0);
-  const Byte other = p.foldCase && IsAsciiLetter(first) ? static_cast<Byte>(first ^ kCaseBit) : first;
   const TextView text = s.text;
   if (s.matched == m) s.matched = p.Border(m - 1);
   while (true) {
     if (s.matched == 0) {
       if (s.pos > last) return kNone;
-      if (s.nextFirst < s.pos) s.nextFirst = NextByte(text, first, s.pos, last);
-      if (s.nextOther < s.pos) s.nextOther = NextByte(text, other, s.pos, last);
-      const std::size_t c = std::min(s.nextFirst, s.nextOther);
+      const std::size_t c = NextFirstByte(s, last);
       if (c == kNone) {
         s.pos = text.size();
         return kNone;
@@ -280,18 +280,6 @@ inline bool AcceptMatch(Search& s, std::size_t c) {
 // The offset of the next match that starts at a character start of the walk,
 // or kNone. Matches may overlap the one found before; call SearchFrom to go
 // on after a match instead.
-// The next place from s.pos on that holds the sub-text's first byte, in
-// either letter case when folding. Where each case occurs next is
-// remembered, so a rare one is looked for once, not once per match.
-inline std::size_t NextFirstByte(Search& s, std::size_t last) {
-  const Pattern& p = s.pattern;
-  if (p.firstMask == 0) return NextByte(s.text, p.firstKey, s.pos, last);
-  if (!s.nextKnown || s.nextFirst < s.pos) s.nextFirst = NextByte(s.text, p.firstKey, s.pos, last);
-  if (!s.nextKnown || s.nextOther < s.pos) s.nextOther = NextByte(s.text, static_cast<Byte>(p.firstKey ^ kCaseBit), s.pos, last);
-  s.nextKnown = true;
-  return std::min(s.nextFirst, s.nextOther);
-}
-
 std::size_t NextMatch(Search& s) {
   if (s.automaton) return NextMatchByAutomaton(s);
   const std::size_t last = LastStart(s);
