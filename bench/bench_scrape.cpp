@@ -34,7 +34,7 @@
 
 #include "extract/delimited.h"
 #include "extract/extract_all.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "search/scrape.h"
 #include "search/sites.h"
 #include "text/number.h"

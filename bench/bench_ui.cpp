@@ -61,11 +61,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gtk_text.h"
-#include "platform/toolkit.h"
-#include "platform/window.h"
-#include "platform/window_internal.h"
-#include "platform/window_testing.h"
+#include "platform/gui/gtk_text.h"
+#include "platform/gui/toolkit.h"
+#include "platform/gui/window.h"
+#include "platform/gui/window_internal.h"
+#include "platform/gui/window_testing.h"
 #include "search/search_view.h"
 #include "ui/main_window.h"
 #include "ui/start_page.h"

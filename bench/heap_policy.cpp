@@ -1,7 +1,7 @@
 // Every benchmark program runs under the heap policy the program sets at its
 // start: before main, since the benchmark library's own main runs the
 // benchmarks.
-#include "platform/heap.h"
+#include "platform/core/heap.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "http/fetch.h"
 #include "loopback_server.h"
-#include "platform/wininet.h"
-#include "platform/wininet_testing.h"
+#include "platform/inet/wininet.h"
+#include "platform/inet/wininet_testing.h"
 #include "search/scrape.h"
 #include "text/byte_set.h"
 

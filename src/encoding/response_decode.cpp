@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "encoding/utf16_bytes.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "text/byte_set.h"
 
 ByteSet Utf8ToUnicode(const ByteSet& bytes) {

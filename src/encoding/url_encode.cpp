@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "encoding/utf16_bytes.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "text/byte_set.h"
 #include "text/number.h"
 #include "text/text_ops.h"

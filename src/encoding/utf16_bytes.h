@@ -9,7 +9,7 @@
 
 #include <bit>
 
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "text/text.h"
 
 namespace encoding_internal {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "extract/delimited.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "text/number.h"
 
 using quorvane::CodePageToUtf16;

@@ -18,7 +18,7 @@
 
 #include <cstddef>
 
-#include "platform/automation.h"
+#include "platform/com/automation.h"
 #include "text/text.h"
 
 class RegexObject {

@@ -10,7 +10,7 @@
 #include "http/fetch_internal.h"
 #include "http/response_body.h"
 #include "http/url_parts.h"
-#include "platform/wininet.h"
+#include "platform/inet/wininet.h"
 #include "text/byte_set.h"
 #include "text/text_array.h"
 #include "text/text_ops.h"

@@ -2,7 +2,7 @@
 #include "search/search_run.h"
 
 #include "http/fetch.h"
-#include "platform/message_box.h"
+#include "platform/core/message_box.h"
 #include "search/query.h"
 #include "search/scrape.h"
 #include "text/byte_set.h"

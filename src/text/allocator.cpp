@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "platform/heap.h"
-#include "platform/message_box.h"
+#include "platform/core/heap.h"
+#include "platform/core/message_box.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 #include "text/text_ops.h"

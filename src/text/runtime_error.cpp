@@ -1,7 +1,7 @@
 // The runtime error box and the ending that follows it.
 #include "text/runtime_error.h"
 
-#include "platform/message_box.h"
+#include "platform/core/message_box.h"
 #include "text/number.h"
 #include "text/text_ops.h"
 

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/core/message_box.h"
+#include "platform/gui/window.h"
 #include "search/query.h"
 #include "search/search_run.h"
 #include "ui/main_window.h"

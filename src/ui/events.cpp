@@ -1,8 +1,8 @@
 // Handlers of the support button, the browser box and the list's menu.
 #include "ui/events.h"
 
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/gui/shell.h"
+#include "platform/gui/window.h"
 #include "ui/main_window.h"
 
 using quorvane::CopyTextToClipboard;

@@ -1,8 +1,8 @@
 // The program's entry: the window and its loop.
 #include <cstdio>
 
-#include "platform/heap.h"
-#include "platform/toolkit.h"
+#include "platform/core/heap.h"
+#include "platform/gui/toolkit.h"
 #include "ui/main_window.h"
 
 using quorvane::SetProcessHeapPolicy;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "platform/gui/toolkit.h"
 
 #include "search/query.h"
 #include "ui/actions.h"

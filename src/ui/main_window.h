@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "platform/window.h"
+#include "platform/gui/window.h"
 #include "search/search_view.h"
 #include "text/text.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "encoding/url_encode.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "text/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "byte_printing.h"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/automation.h"
+#include "platform/com/automation.h"
 #include "text/text_array.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "platform/automation.h"
-#include "platform/codepage.h"
+#include "platform/com/automation.h"
+#include "platform/core/codepage.h"
 
 namespace quorvane {
 

@@ -18,8 +18,8 @@
 #include "http/fetch.h"
 #include "http/fetch_testing.h"
 #include "loopback_server.h"
-#include "platform/wininet.h"
-#include "platform/wininet_testing.h"
+#include "platform/inet/wininet.h"
+#include "platform/inet/wininet_testing.h"
 #include "text/byte_set.h"
 
 namespace quorvane {

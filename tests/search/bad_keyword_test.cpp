@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk_text.h"
+#include "platform/gui/gtk_text.h"
 #include "search/query.h"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../text/text_printer.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "search/scrape.h"
 #include "search/sites.h"
 #include "text/text_ops.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "platform/core/message_box.h"
 #include "result_page.h"
 #include "search/search_run.h"
 #include "search/search_view.h"

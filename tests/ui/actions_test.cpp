@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/toolkit_testing.h"
-#include "platform/window_testing.h"
+#include "platform/gui/toolkit_testing.h"
+#include "platform/gui/window_testing.h"
 #include "search/query.h"
 #include "search/search_run.h"
 #include "test_site.h"

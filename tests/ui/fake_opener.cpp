@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/toolkit_testing.h"
+#include "platform/gui/toolkit_testing.h"
 
 namespace quorvane {
 

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/message_box.h"
-#include "platform/toolkit.h"
-#include "platform/toolkit_testing.h"
-#include "platform/window.h"
+#include "platform/core/message_box.h"
+#include "platform/gui/toolkit.h"
+#include "platform/gui/toolkit_testing.h"
+#include "platform/gui/window.h"
 
 namespace quorvane {
 

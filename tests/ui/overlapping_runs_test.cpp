@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit_testing.h"
-#include "platform/window_testing.h"
+#include "platform/gui/toolkit_testing.h"
+#include "platform/gui/window_testing.h"
 #include "test_site.h"
 #include "window_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_opener.h"
-#include "platform/shell.h"
-#include "platform/toolkit_testing.h"
+#include "platform/gui/shell.h"
+#include "platform/gui/toolkit_testing.h"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "platform/window_testing.h"
+#include "platform/gui/window_testing.h"
 #include "search/query.h"
 
 namespace quorvane {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
-#include "platform/toolkit_testing.h"
-#include "platform/window.h"
+#include "platform/gui/toolkit.h"
+#include "platform/gui/toolkit_testing.h"
+#include "platform/gui/window.h"
 #include "fake_opener.h"
 #include "ui/main_window.h"
 

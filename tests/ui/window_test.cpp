@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/toolkit_testing.h"
-#include "platform/window_testing.h"
+#include "platform/gui/toolkit_testing.h"
+#include "platform/gui/window_testing.h"
 #include "test_site.h"
 #include "ui/main_window.h"
 #include "ui/start_page.h"

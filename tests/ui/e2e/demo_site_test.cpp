@@ -21,7 +21,7 @@
 
 #include "encoding/response_decode.h"
 #include "http/fetch.h"
-#include "platform/codepage.h"
+#include "platform/core/codepage.h"
 #include "search/query.h"
 #include "search/scrape.h"
 #include "text/byte_set.h"
