@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kBorder = 3;  // left, right and bottom edge of the frame
 
+// The last rule: the theme draws the titles of a list's columns in the
+// faded colour of a disabled button's text; they are drawn as enabled text.
 constexpr char kStyle[] = R"(
 window.quorvane-frame decoration { margin: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; }
 window.quorvane-frame headerbar { min-height: 24px; padding: 0 2px 0 6px; margin: 0; border-radius: 0; }
@@ -41,6 +43,7 @@ window.quorvane-frame headerbar button.titlebutton { min-height: 18px; min-width
 .quorvane-client checkbutton { min-height: 0; padding: 0; }
 .quorvane-client check { margin: 0 4px 0 0; }
 .quorvane-client label.quorvane-label { color: black; }
+.quorvane-client treeview.view header button { color: @theme_fg_color; }
 )";
 
 void InstallStyleOnce() {
