@@ -28,8 +28,13 @@ using quorvane::ListAppendRow;
 using quorvane::ListDeleteAllRows;
 using quorvane::ListRow;
 using quorvane::RunOnWindowThread;
+using quorvane::SetControlAccessibleDescription;
+using quorvane::SetControlAccessibleName;
 using quorvane::SetControlEnabled;
+using quorvane::SetControlLabelledBy;
 using quorvane::SetControlText;
+using quorvane::SetEditEnterButton;
+using quorvane::SetListKeyHandlers;
 using quorvane::ShowFrame;
 
 MainWindow* mainWindow = nullptr;
@@ -81,6 +86,17 @@ MainWindow* CreateMainWindow(std::function<void()> onClose) {
   w->supportButton = AddButton(w->frame, {432, 312, 96, 24}, "支持作者", OnSupportButtonClicked);
   w->promoBrowser = AddWebView(w->frame, {536, 8, 304, 320}, StartPageHtml(), OnBrowserNewWindow);
   w->listMenu = CreatePopupMenu(w->frame, {{"打开链接", OnOpenLinkChosen}, {"复制链接", OnCopyLinkChosen}});
+
+  // The keyboard reaches what the mouse does: Enter searches as the search
+  // button does (and not while it is disabled), the list's menu opens from
+  // the keyboard and Ctrl+C copies the selected row's link.
+  SetEditEnterButton(w->keywordEdit, w->searchButton);
+  SetListKeyHandlers(w->resultList, OnResultListMenuKey, OnCopyLinkChosen);
+  // What a screen reader says of the controls that show no name of their own.
+  SetControlLabelledBy(w->keywordEdit, w->nameLabel);
+  SetControlAccessibleName(w->resultList, "搜索结果");
+  SetControlAccessibleDescription(w->pageLabel, "当前页码");
+  SetControlAccessibleName(w->promoBrowser, "支持作者的推荐网页");
 
   SetControlEnabled(w->searchButton, false);
   mainWindow = w;
