@@ -34,6 +34,7 @@ using quorvane::SetControlEnabled;
 using quorvane::SetControlLabelledBy;
 using quorvane::SetControlText;
 using quorvane::SetEditEnterButton;
+using quorvane::SetFrameBusy;
 using quorvane::SetListKeyHandlers;
 using quorvane::ShowFrame;
 
@@ -110,6 +111,17 @@ void DestroyMainWindow() {
   mainWindow = nullptr;
   DestroyFrame(w->frame);
   delete w;
+}
+
+std::shared_ptr<int> RunStarted() {
+  if (mainWindow == nullptr) return nullptr;
+  if ((*mainWindow->runsInFlight)++ == 0) SetFrameBusy(mainWindow->frame, true);
+  return mainWindow->runsInFlight;
+}
+
+void RunEnded(const std::shared_ptr<int>& runsInFlight) {
+  if (runsInFlight == nullptr || --*runsInFlight > 0) return;
+  if (mainWindow != nullptr && mainWindow->runsInFlight == runsInFlight) SetFrameBusy(mainWindow->frame, false);
 }
 
 // The search run's view of the window. Each operation looks at mainWindow

@@ -8,6 +8,7 @@
 // beyond the right edge, out of sight, until the program widens the frame.
 #include "platform/gui/window.h"
 
+#include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -61,6 +62,46 @@ void InstallStyleOnce() {
                "gtk-titlebar-right-click", "none", nullptr);
 }
 
+// The frame's window: a GtkWindow whose accessible object adds the busy
+// state while the frame is busy. The toolkit's accessible computes its
+// states afresh on every request and keeps no place for one of ours.
+struct FrameWindow {
+  GtkWindow parent;
+  gboolean busy;
+};
+struct FrameWindowClass {
+  GtkWindowClass parent;
+};
+struct FrameWindowAccessible {
+  GtkWindowAccessible parent;
+};
+struct FrameWindowAccessibleClass {
+  GtkWindowAccessibleClass parent;
+};
+
+G_DEFINE_TYPE(FrameWindowAccessible, frame_window_accessible, GTK_TYPE_WINDOW_ACCESSIBLE)
+G_DEFINE_TYPE(FrameWindow, frame_window, GTK_TYPE_WINDOW)
+
+AtkStateSet* FrameWindowAccessibleStates(AtkObject* accessible) {
+  AtkStateSet* states = ATK_OBJECT_CLASS(frame_window_accessible_parent_class)->ref_state_set(accessible);
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+  if (widget != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(widget, frame_window_get_type()) &&
+      reinterpret_cast<FrameWindow*>(widget)->busy) {
+    atk_state_set_add_state(states, ATK_STATE_BUSY);
+  }
+  return states;
+}
+
+void frame_window_accessible_class_init(FrameWindowAccessibleClass* klass) {
+  ATK_OBJECT_CLASS(klass)->ref_state_set = FrameWindowAccessibleStates;
+}
+void frame_window_accessible_init(FrameWindowAccessible*) {}
+
+void frame_window_class_init(FrameWindowClass* klass) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), frame_window_accessible_get_type());
+}
+void frame_window_init(FrameWindow* window) { window->busy = FALSE; }
+
 // Tells a window manager, if there is one, to offer only moving and closing.
 void OnFrameRealize(GtkWidget* window, gpointer) {
   gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -113,6 +154,16 @@ void UpdateTabStops(Frame* frame) {
   }
   g_list_free(chain);
 }
+
+void ShowBusyPointer(Frame* frame) {
+  GdkWindow* window = gtk_widget_get_window(frame->window);
+  if (window == nullptr) return;
+  GdkCursor* cursor = frame->busy ? gdk_cursor_new_from_name(gdk_window_get_display(window), "progress") : nullptr;
+  gdk_window_set_cursor(window, cursor);
+  if (cursor != nullptr) g_object_unref(cursor);
+}
+
+void OnFrameWindowRealize(GtkWidget*, gpointer data) { ShowBusyPointer(static_cast<Frame*>(data)); }
 
 // --- web view ---------------------------------------------------------------
 
@@ -231,7 +282,7 @@ Frame* CreateFrame(const FrameOptions& options) {
   frame->outerWidth = options.outerWidth;
   frame->outerHeight = options.outerHeight;
 
-  frame->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  frame->window = GTK_WIDGET(g_object_new(frame_window_get_type(), "type", GTK_WINDOW_TOPLEVEL, nullptr));
   GtkWindow* window = GTK_WINDOW(frame->window);
   gtk_style_context_add_class(gtk_widget_get_style_context(frame->window), "quorvane-frame");
   std::string title = GbkToUtf8(options.title);
@@ -262,6 +313,7 @@ Frame* CreateFrame(const FrameOptions& options) {
 
   g_signal_connect(frame->window, "delete-event", G_CALLBACK(OnFrameDelete), frame);
   g_signal_connect(frame->window, "realize", G_CALLBACK(OnFrameRealize), nullptr);
+  g_signal_connect_after(frame->window, "realize", G_CALLBACK(OnFrameWindowRealize), frame);
   frame->drawHandler = g_signal_connect_after(frame->window, "draw", G_CALLBACK(OnFirstDraw), frame);
   return frame;
 }
@@ -287,6 +339,16 @@ void SetFrameOuterWidth(Frame* frame, int outerWidth) {
     gtk_widget_set_size_request(frame->client, ClientWidthFor(outerWidth), frame->clientHeight);
     gtk_window_resize(GTK_WINDOW(frame->window), outerWidth, frame->outerHeight);
     UpdateTabStops(frame);
+  });
+}
+
+void SetFrameBusy(Frame* frame, bool busy) {
+  OnUi([&] {
+    if (frame->busy == busy) return;
+    frame->busy = busy;
+    reinterpret_cast<FrameWindow*>(frame->window)->busy = busy;
+    ShowBusyPointer(frame);
+    atk_object_notify_state_change(gtk_widget_get_accessible(frame->window), ATK_STATE_BUSY, busy);
   });
 }
 

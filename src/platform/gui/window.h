@@ -50,6 +50,9 @@ void ShowFrame(Frame* frame);  // centred on the screen
 // Controls that lie beyond the client area at the new width take no
 // keyboard focus; focus inside one of them moves to the first tab stop.
 void SetFrameOuterWidth(Frame* frame, int outerWidth);
+// While busy the frame shows the busy-but-usable pointer and tells
+// assistive technology that it is busy; it takes input as ever.
+void SetFrameBusy(Frame* frame, bool busy);
 
 struct LabelOptions {
   bool centered = false;        // else left-aligned; always vertically centred

@@ -16,12 +16,16 @@ when the test lets a held request go. Checked:
   - Tab at the narrow width visits the visible controls only, in order, and
     focus that was in the browser box goes to the keyword box on narrowing;
   - the list's menu opens at the selected row from Shift+F10 and from the
-    Menu key, Escape closes it, and Ctrl+C copies the selected row's link.
+    Menu key, Escape closes it, and Ctrl+C copies the selected row's link;
+  - the window is busy while a run is under way, until the last one ends:
+    marked busy for AT-SPI, and the pointer over it changed, as the X server
+    reports it.
 
 Exits 0 when every check holds; otherwise prints what failed, with the logs,
 and exits 1.
 """
 
+import ctypes
 import http.server
 import os
 import subprocess
@@ -144,6 +148,68 @@ def check_what_assistive_technology_is_told(frame):
     for what, probe, wanted in cases:
         got = probe()
         check(got == wanted, f"{what}: {got!r}, not {wanted!r}")
+
+
+def busy(frame):
+    return states(frame).contains(e2e.pyatspi.STATE_BUSY)
+
+
+class XCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.c_void_p), ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+def pointer_shape():
+    """The pointer's image as the X server shows it now: size, hot spot and
+    pixels."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    fixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(XCursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+    try:
+        image = fixes.XFixesGetCursorImage(display).contents
+        pixels = ctypes.cast(image.pixels, ctypes.POINTER(ctypes.c_ulong * (image.width * image.height))).contents
+        shape = (image.width, image.height, image.xhot, image.yhot, bytes(pixels))
+        x11.XFree(ctypes.addressof(image))
+        return shape
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def check_busy_while_runs_are_under_way(frame, start_run, start_second_run, rows_of, shape=None):
+    """Two overlapping runs against a held site: busy from the first start
+    until the second ends, and only then. `shape`, when given, reads the
+    pointer's image over the window: another while busy (the busy pointer
+    is animated), the plain one again once the runs are over."""
+    check(not busy(frame), "the window is busy before any run")
+    plain = shape() if shape else None
+    held_site.holding = True
+    start_run()
+    wait_for("the first request to be held", lambda: held_site.held() == 1)
+    wait_for("the window to be busy", lambda: busy(frame))
+    start_second_run()
+    wait_for("the second request to be held", lambda: held_site.held() == 2)
+    if shape:
+        wait_for("the busy pointer over the window", lambda: shape() != plain)
+    held_site.holding = False
+    rows_before = rows_of()
+    held_site.release_oldest()
+    wait_for("the first run's rows", lambda: rows_of() > rows_before)
+    time.sleep(0.5)
+    check(busy(frame), "the window stopped being busy while a run was still under way")
+    if shape:
+        check(shape() != plain, "the pointer is plain again while a run is still under way")
+    held_site.release_oldest()
+    wait_for("the window to stop being busy after the last run", lambda: not busy(frame))
+    if shape:
+        wait_for("the pointer to be plain again", lambda: shape() == plain)
 
 
 # Keys and focus ----------------------------------------------------------------
@@ -302,6 +368,7 @@ def drive(session, site):
     key("Return")
     time.sleep(1.5)
     check(held_site.requests == [], f"Enter searched while 搜搜搜 was disabled: {held_site.requests!r}")
+    check(not busy(frame), "the window is busy after an Enter that searched nothing")
 
     # Unlock from the keyboard: Tab from 支持作者 enters the browser box
     # once it shows, Enter follows its first link, and the focus, inside the
@@ -349,6 +416,7 @@ def drive(session, site):
     key("Return")
     expected = len(site.shares(KEYWORD, 1, e2e.PAGES_WITH_RESULTS))
     wait_for(f"{expected} rows", lambda: rows() == expected)
+    wait_for("the run to end", lambda: not busy(frame))
     check(len(held_site.requests) == 1 and "page=1&" in held_site.requests[0],
           f"one Enter made the requests {held_site.requests!r}")
 
@@ -357,6 +425,14 @@ def drive(session, site):
     key("Tab", "Tab")
     wait_for("the list to take the focus", lambda: focused(frame) == LIST_NAME)
     check_list_menu_by_keyboard(frame, table, session)
+
+    # Busy while runs are under way: Enter in the keyword box, which holds
+    # the pasted link, starts one, 刷新 another.
+    # The pointer rests on 刷新, where the window's own pointer shows.
+    x, y, w, h = e2e.extents(button("刷新"))
+    e2e.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    check_busy_while_runs_are_under_way(frame, lambda: key("Return"), lambda: e2e.xdotool("click", "1"), rows,
+                                        shape=pointer_shape)
 
     click(wait_for("the title bar's close button", lambda: e2e.close_button(frame)), "the close button")
     e2e.expect_clean_exit(session)

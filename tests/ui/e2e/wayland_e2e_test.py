@@ -16,8 +16,10 @@ edit box's editable text. The path:
   2. 支持作者 widens it; following a link of the start page enables the
      search button, narrows the window and hands the link to the browser;
   3. a keyword searched fills the list with page 1's shares;
-  4. the title bar's close button ends the program with status 0;
-  5. nothing the program wrote to standard error is a toolkit warning:
+  4. the keyword box's "activate" and 刷新, against a site that holds its
+     answers, keep the window busy until the last of the two runs ends;
+  5. the title bar's close button ends the program with status 0;
+  6. nothing the program wrote to standard error is a toolkit warning:
      what Wayland does not let a client do (centre itself on the screen,
      choose the compositor's frame buttons) is left undone quietly.
 
@@ -119,11 +121,16 @@ def drive(session, site):
     rows = wait_for(f"{len(page1)} rows", lambda: (lambda r: r if len(r) >= len(page1) else None)(e2e.table_rows(table)))
     check(rows == page1, f"page 1 rows:\n  got      {rows!r}\n  expected {page1!r}")
 
-    # 4. The title bar's close button ends the program.
+    # 4. Busy while runs are under way.
+    a11y.check_busy_while_runs_are_under_way(
+        frame, lambda: act(entry, "the keyword box", names=("activate",)),
+        lambda: act(button("刷新"), "刷新"), lambda: refresh(table).queryTable().nRows)
+
+    # 5. The title bar's close button ends the program.
     act(wait_for("the title bar's close button", lambda: e2e.close_button(frame)), "the close button")
     log = e2e.expect_clean_exit(session)
 
-    # 5. Quiet on standard error.
+    # 6. Quiet on standard error.
     warnings = toolkit_warnings(log)
     check(not warnings, "the program wrote toolkit warnings:\n  " + "\n  ".join(warnings))
 
