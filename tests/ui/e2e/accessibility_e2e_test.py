@@ -28,7 +28,6 @@ and exits 1.
 import ctypes
 import http.server
 import os
-import subprocess
 import sys
 import threading
 import time
@@ -36,7 +35,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402
-from e2e_test import CheckFailed, check, click, find, refresh, states, wait_for  # noqa: E402
+from e2e_test import check, click, find, refresh, states, wait_for  # noqa: E402
 from session import SEARCH_HOST  # noqa: E402
 
 KEYWORD = "keyboard"
