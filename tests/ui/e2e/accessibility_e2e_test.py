@@ -218,38 +218,43 @@ def key(*names):
     e2e.xdotool("key", "--clearmodifiers", *names)
 
 
+def focused_node(frame):
+    """The window's own object that has the focus, or None. The browser
+    box's page is left out: the link focused last keeps saying so after the
+    focus has left the box, as a page's focused element does."""
+    pyatspi = e2e.pyatspi
+    queue = [refresh(frame)]
+    while queue:
+        node = queue.pop(0)
+        try:
+            if node.name == BROWSER_BOX_NAME:
+                continue
+            if node.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_LINK, pyatspi.ROLE_DOCUMENT_WEB) and \
+                    node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node
+            queue.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+        except Exception:
+            continue
+    return None
+
+
 def focused(frame):
     """The name of the window's control that has the focus, the list's name
     for the list or one of its cells, or None."""
     pyatspi = e2e.pyatspi
-    for node in e2e.descendants(refresh(frame)):
-        try:
-            if not node.getState().contains(pyatspi.STATE_FOCUSED):
-                continue
-            role = node.getRole()
-            if role in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE):
-                return LIST_NAME
-            return node.name or f"unnamed {node.getRoleName()}"
-        except Exception:
-            continue
-    return None
+    node = focused_node(frame)
+    if node is None:
+        return None
+    role = node.getRole()
+    if role in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE):
+        return LIST_NAME
+    return node.name or f"unnamed {node.getRoleName()}"
 
 
 def inside(box, outer):
     x, y, w, h = box
     ox, oy, ow, oh = outer
     return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
-
-
-def focused_node(frame):
-    pyatspi = e2e.pyatspi
-    for node in e2e.descendants(refresh(frame)):
-        try:
-            if node.getState().contains(pyatspi.STATE_FOCUSED):
-                return node
-        except Exception:
-            continue
-    return None
 
 
 def focused_link():
