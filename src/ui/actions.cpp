@@ -2,8 +2,10 @@
 #include "ui/actions.h"
 
 #include <thread>
+#include <utility>
 
 #include "platform/core/message_box.h"
+#include "platform/gui/toolkit.h"
 #include "platform/gui/window.h"
 #include "search/query.h"
 #include "search/search_run.h"
@@ -11,14 +13,21 @@
 
 using quorvane::ControlText;
 using quorvane::MainWindowSearchView;
+using quorvane::RunOnWindowThread;
 
 constexpr char kEmptyKeywordMessage[] = "你不输入内容我怎么搜！逗我？";
 constexpr char kEmptyKeywordTitle[] = "靠";
 
 void StartSearchRun() {
   // The copies are made here, before the handler returns; the thread owns
-  // them and nobody waits for it.
-  std::thread(SearchWorker, Text(searchKeyword), currentPage, MainWindowSearchView()).detach();
+  // them and nobody waits for it. Its last step, back on the window thread,
+  // tells the window that this run is over.
+  std::thread(
+      [keyword = Text(searchKeyword), page = currentPage, runsInFlight = RunStarted()]() mutable {
+        SearchWorker(std::move(keyword), page, MainWindowSearchView());
+        RunOnWindowThread([&] { RunEnded(runsInFlight); });
+      })
+      .detach();
 }
 
 void OnSearchButtonClicked() {

@@ -7,6 +7,7 @@
 
 using quorvane::CopyTextToClipboard;
 using quorvane::CursorScreenPosition;
+using quorvane::ListCellScreenPoint;
 using quorvane::ListCellText;
 using quorvane::ListSelectedRow;
 using quorvane::PopupMenuAt;
@@ -40,6 +41,14 @@ void OnResultListRightClick() {
   int y = 0;
   CursorScreenPosition(x, y);
   PopupMenuAt(mainWindow->listMenu, x, y);
+}
+
+void OnResultListMenuKey() {
+  int row = ListSelectedRow(mainWindow->resultList);
+  int x = 0;
+  int y = 0;
+  if (row < 0 || !ListCellScreenPoint(mainWindow->resultList, row, 0, x, y)) return;
+  PopupMenuAt(mainWindow->listMenu, x, y, true);
 }
 
 void OnOpenLinkChosen() {

@@ -16,6 +16,8 @@ void OnSupportButtonClicked();
 std::optional<bool> OnBrowserNewWindow(const std::string& address);
 // Opens the list's menu at the pointer when a row is selected.
 void OnResultListRightClick();
+// The menu key: opens the list's menu at the selected row, when there is one.
+void OnResultListMenuKey();
 // Hands the selected row's link to the default browser.
 void OnOpenLinkChosen();
 // Puts the selected row's link on the clipboard.

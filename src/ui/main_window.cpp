@@ -28,8 +28,14 @@ using quorvane::ListAppendRow;
 using quorvane::ListDeleteAllRows;
 using quorvane::ListRow;
 using quorvane::RunOnWindowThread;
+using quorvane::SetControlAccessibleDescription;
+using quorvane::SetControlAccessibleName;
 using quorvane::SetControlEnabled;
+using quorvane::SetControlLabelledBy;
 using quorvane::SetControlText;
+using quorvane::SetEditEnterButton;
+using quorvane::SetFrameBusy;
+using quorvane::SetListKeyHandlers;
 using quorvane::ShowFrame;
 
 MainWindow* mainWindow = nullptr;
@@ -82,6 +88,17 @@ MainWindow* CreateMainWindow(std::function<void()> onClose) {
   w->promoBrowser = AddWebView(w->frame, {536, 8, 304, 320}, StartPageHtml(), OnBrowserNewWindow);
   w->listMenu = CreatePopupMenu(w->frame, {{"打开链接", OnOpenLinkChosen}, {"复制链接", OnCopyLinkChosen}});
 
+  // The keyboard reaches what the mouse does: Enter searches as the search
+  // button does (and not while it is disabled), the list's menu opens from
+  // the keyboard and Ctrl+C copies the selected row's link.
+  SetEditEnterButton(w->keywordEdit, w->searchButton);
+  SetListKeyHandlers(w->resultList, OnResultListMenuKey, OnCopyLinkChosen);
+  // What a screen reader says of the controls that show no name of their own.
+  SetControlLabelledBy(w->keywordEdit, w->nameLabel);
+  SetControlAccessibleName(w->resultList, "搜索结果");
+  SetControlAccessibleDescription(w->pageLabel, "当前页码");
+  SetControlAccessibleName(w->promoBrowser, "支持作者的推荐网页");
+
   SetControlEnabled(w->searchButton, false);
   mainWindow = w;
   ShowFrame(w->frame);
@@ -94,6 +111,17 @@ void DestroyMainWindow() {
   mainWindow = nullptr;
   DestroyFrame(w->frame);
   delete w;
+}
+
+std::shared_ptr<int> RunStarted() {
+  if (mainWindow == nullptr) return nullptr;
+  if ((*mainWindow->runsInFlight)++ == 0) SetFrameBusy(mainWindow->frame, true);
+  return mainWindow->runsInFlight;
+}
+
+void RunEnded(const std::shared_ptr<int>& runsInFlight) {
+  if (runsInFlight == nullptr || --*runsInFlight > 0) return;
+  if (mainWindow != nullptr && mainWindow->runsInFlight == runsInFlight) SetFrameBusy(mainWindow->frame, false);
 }
 
 // The search run's view of the window. Each operation looks at mainWindow

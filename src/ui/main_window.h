@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/gui/window.h"
 #include "search/search_view.h"
@@ -33,6 +34,10 @@ struct MainWindow {
   quorvane::Control* supportButton = nullptr;
   quorvane::Control* promoBrowser = nullptr;
   quorvane::Menu* listMenu = nullptr;
+  // The search runs under way for this window, counted on the window
+  // thread. Each run holds it until its end, so that a run outliving its
+  // window counts down its own window's runs and no other.
+  std::shared_ptr<int> runsInFlight = std::make_shared<int>(0);
 };
 
 // Creates and shows the window; it becomes the one that mainWindow points
@@ -40,6 +45,12 @@ struct MainWindow {
 MainWindow* CreateMainWindow(std::function<void()> onClose = nullptr);
 // Closes the window without ending the program.
 void DestroyMainWindow();
+
+// The window is busy from the start of a run until the last run under way
+// has ended. Both on the window thread; `RunEnded` takes what `RunStarted`
+// gave.
+std::shared_ptr<int> RunStarted();
+void RunEnded(const std::shared_ptr<int>& runsInFlight);
 
 // The window, or nullptr before CreateMainWindow and after
 // DestroyMainWindow. Written only on the window thread.

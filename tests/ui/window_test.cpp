@@ -83,10 +83,18 @@ TEST_F(MainWindowTest, StartsNarrowWithEveryControlInPlaceAndSearchDisabled) {
 
   std::vector<ListColumnInfo> columns = ListColumns(window->resultList);
   ASSERT_EQ(columns.size(), 4u);
-  const ListColumnInfo wanted[] = {{"名称", 200}, {"大小", 80}, {"共享者", 120}, {"地址", 100}};
+  const struct {
+    const char* title;
+    int width;
+  } wanted[] = {{"名称", 200}, {"大小", 80}, {"共享者", 120}, {"地址", 100}};
+  // Titles drawn as enabled text, not in the faded colour of the disabled
+  // search button.
+  const std::string enabledText = ControlTextColor(window->refreshButton);
+  ASSERT_NE(enabledText, ControlTextColor(window->searchButton));
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(columns[i].title, wanted[i].title);
     EXPECT_EQ(columns[i].width, wanted[i].width);
+    EXPECT_EQ(columns[i].textColor, enabledText) << wanted[i].title;
   }
 
   // The browser box starts right of the visible area: not one pixel shows.

@@ -349,12 +349,30 @@ void MenuScreenOrigin(Menu* menu, int& x, int& y) {
   if (shown != nullptr) gdk_window_get_origin(shown, &x, &y);
 }
 
+namespace {
+
+// The colour the widget's text is drawn in, in its present state, as #rrggbb.
+std::string TextColor(GtkWidget* widget) {
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  GdkRGBA color;
+  gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(color.red * 255 + 0.5),
+                static_cast<unsigned>(color.green * 255 + 0.5), static_cast<unsigned>(color.blue * 255 + 0.5));
+  return text;
+}
+
+}  // namespace
+
+std::string ControlTextColor(Control* control) { return TextColor(control->widget); }
+
 std::vector<ListColumnInfo> ListColumns(Control* list) {
   std::vector<ListColumnInfo> out;
   GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(list->widget));
   for (GList* it = columns; it != nullptr; it = it->next) {
     auto* column = GTK_TREE_VIEW_COLUMN(it->data);
-    out.push_back({Utf8ToGbk(gtk_tree_view_column_get_title(column)), gtk_tree_view_column_get_fixed_width(column)});
+    out.push_back({Utf8ToGbk(gtk_tree_view_column_get_title(column)), gtk_tree_view_column_get_fixed_width(column),
+                   TextColor(gtk_tree_view_column_get_button(column))});
   }
   g_list_free(columns);
   return out;

@@ -95,12 +95,17 @@ void CloseFrame(Frame* frame);
 bool FrameBlockedByModalBox(Frame* frame);
 // Where an open menu's top-left corner lies on the screen.
 void MenuScreenOrigin(Menu* menu, int& x, int& y);
-// The titles of a list's columns and their widths.
+// The titles of a list's columns, their widths and the colour their titles
+// are drawn in.
 struct ListColumnInfo {
   std::string title;
   int width = 0;
+  std::string textColor;
 };
 std::vector<ListColumnInfo> ListColumns(Control* list);
+// The colour a control's text is drawn in, in its present state, as
+// "#rrggbb".
+std::string ControlTextColor(Control* control);
 // Where the frame's client area lies on the screen.
 void FrameClientOrigin(Frame* frame, int& x, int& y);
 

@@ -8,6 +8,7 @@
 // beyond the right edge, out of sight, until the program widens the frame.
 #include "platform/gui/window.h"
 
+#include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int kBorder = 3;  // left, right and bottom edge of the frame
 
+// The last rule: the theme draws the titles of a list's columns in the
+// faded colour of a disabled button's text; they are drawn as enabled text.
 constexpr char kStyle[] = R"(
 window.quorvane-frame decoration { margin: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; }
 window.quorvane-frame headerbar { min-height: 24px; padding: 0 2px 0 6px; margin: 0; border-radius: 0; }
@@ -41,6 +44,7 @@ window.quorvane-frame headerbar button.titlebutton { min-height: 18px; min-width
 .quorvane-client checkbutton { min-height: 0; padding: 0; }
 .quorvane-client check { margin: 0 4px 0 0; }
 .quorvane-client label.quorvane-label { color: black; }
+.quorvane-client treeview.view header button { color: @theme_fg_color; }
 )";
 
 void InstallStyleOnce() {
@@ -57,6 +61,46 @@ void InstallStyleOnce() {
   g_object_set(gtk_settings_get_default(), "gtk-titlebar-double-click", "none", "gtk-titlebar-middle-click", "none",
                "gtk-titlebar-right-click", "none", nullptr);
 }
+
+// The frame's window: a GtkWindow whose accessible object adds the busy
+// state while the frame is busy. The toolkit's accessible computes its
+// states afresh on every request and keeps no place for one of ours.
+struct FrameWindow {
+  GtkWindow parent;
+  gboolean busy;
+};
+struct FrameWindowClass {
+  GtkWindowClass parent;
+};
+struct FrameWindowAccessible {
+  GtkWindowAccessible parent;
+};
+struct FrameWindowAccessibleClass {
+  GtkWindowAccessibleClass parent;
+};
+
+G_DEFINE_TYPE(FrameWindowAccessible, frame_window_accessible, GTK_TYPE_WINDOW_ACCESSIBLE)
+G_DEFINE_TYPE(FrameWindow, frame_window, GTK_TYPE_WINDOW)
+
+AtkStateSet* FrameWindowAccessibleStates(AtkObject* accessible) {
+  AtkStateSet* states = ATK_OBJECT_CLASS(frame_window_accessible_parent_class)->ref_state_set(accessible);
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+  if (widget != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(widget, frame_window_get_type()) &&
+      reinterpret_cast<FrameWindow*>(widget)->busy) {
+    atk_state_set_add_state(states, ATK_STATE_BUSY);
+  }
+  return states;
+}
+
+void frame_window_accessible_class_init(FrameWindowAccessibleClass* klass) {
+  ATK_OBJECT_CLASS(klass)->ref_state_set = FrameWindowAccessibleStates;
+}
+void frame_window_accessible_init(FrameWindowAccessible*) {}
+
+void frame_window_class_init(FrameWindowClass* klass) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), frame_window_accessible_get_type());
+}
+void frame_window_init(FrameWindow* window) { window->busy = FALSE; }
 
 // Tells a window manager, if there is one, to offer only moving and closing.
 void OnFrameRealize(GtkWidget* window, gpointer) {
@@ -75,6 +119,51 @@ gboolean OnFrameDelete(GtkWidget* window, GdkEvent*, gpointer data) {
 }
 
 int ClientWidthFor(int outerWidth) { return std::max(1, outerWidth - 2 * kBorder); }
+
+bool WithinClientWidth(const Control& control, int clientWidth) {
+  return control.rect.left + control.rect.width <= clientWidth;
+}
+
+// Tab goes through the controls in the order they were added, as the
+// program composed its window, and skips those out of sight beyond the
+// client area's right edge: focus must never land where nobody sees it.
+// Focus already in such a control goes to the first tab stop.
+void UpdateTabStops(Frame* frame) {
+  const int clientWidth = ClientWidthFor(frame->outerWidth);
+  GList* chain = nullptr;
+  std::vector<GtkWidget*> outOfSight;
+  for (const auto& control : frame->controls) {
+    if (WithinClientWidth(*control, clientWidth)) {
+      chain = g_list_append(chain, control->outer);
+    } else {
+      outOfSight.push_back(control->outer);
+    }
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_container_set_focus_chain(GTK_CONTAINER(frame->client), chain);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(frame->window));
+  const bool focusOutOfSight =
+      focus != nullptr && std::any_of(outOfSight.begin(), outOfSight.end(), [&](GtkWidget* outer) {
+        return focus == outer || gtk_widget_is_ancestor(focus, outer);
+      });
+  if (focusOutOfSight) {
+    for (GList* stop = chain; stop != nullptr; stop = stop->next) {
+      if (gtk_widget_child_focus(GTK_WIDGET(stop->data), GTK_DIR_TAB_FORWARD)) break;
+    }
+  }
+  g_list_free(chain);
+}
+
+void ShowBusyPointer(Frame* frame) {
+  GdkWindow* window = gtk_widget_get_window(frame->window);
+  if (window == nullptr) return;
+  GdkCursor* cursor = frame->busy ? gdk_cursor_new_from_name(gdk_window_get_display(window), "progress") : nullptr;
+  gdk_window_set_cursor(window, cursor);
+  if (cursor != nullptr) g_object_unref(cursor);
+}
+
+void OnFrameWindowRealize(GtkWidget*, gpointer data) { ShowBusyPointer(static_cast<Frame*>(data)); }
 
 // --- web view ---------------------------------------------------------------
 
@@ -126,6 +215,22 @@ gboolean OnFirstDraw(GtkWidget* window, cairo_t*, gpointer data) {
 
 // --- list -------------------------------------------------------------------
 
+gboolean OnListPopupMenu(GtkWidget*, gpointer data) {
+  auto* control = static_cast<Control*>(data);
+  if (control->onMenuKey) control->onMenuKey();
+  return TRUE;
+}
+
+gboolean OnListKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* control = static_cast<Control*>(data);
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_c && control->onCopy) {
+    control->onCopy();
+    return TRUE;
+  }
+  return FALSE;
+}
+
 gboolean OnListButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
   auto* control = static_cast<Control*>(data);
@@ -152,7 +257,9 @@ Control* Place(Frame* frame, std::unique_ptr<Control> control, ControlRect rect)
   gtk_widget_set_size_request(control->outer, rect.width, rect.height);
   gtk_layout_put(GTK_LAYOUT(frame->client), control->outer, rect.left, rect.top);
   control->frame = frame;
+  control->rect = rect;
   frame->controls.push_back(std::move(control));
+  UpdateTabStops(frame);
   return frame->controls.back().get();
 }
 
@@ -175,7 +282,7 @@ Frame* CreateFrame(const FrameOptions& options) {
   frame->outerWidth = options.outerWidth;
   frame->outerHeight = options.outerHeight;
 
-  frame->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  frame->window = GTK_WIDGET(g_object_new(frame_window_get_type(), "type", GTK_WINDOW_TOPLEVEL, nullptr));
   GtkWindow* window = GTK_WINDOW(frame->window);
   gtk_style_context_add_class(gtk_widget_get_style_context(frame->window), "quorvane-frame");
   std::string title = GbkToUtf8(options.title);
@@ -206,6 +313,7 @@ Frame* CreateFrame(const FrameOptions& options) {
 
   g_signal_connect(frame->window, "delete-event", G_CALLBACK(OnFrameDelete), frame);
   g_signal_connect(frame->window, "realize", G_CALLBACK(OnFrameRealize), nullptr);
+  g_signal_connect_after(frame->window, "realize", G_CALLBACK(OnFrameWindowRealize), frame);
   frame->drawHandler = g_signal_connect_after(frame->window, "draw", G_CALLBACK(OnFirstDraw), frame);
   return frame;
 }
@@ -230,6 +338,17 @@ void SetFrameOuterWidth(Frame* frame, int outerWidth) {
     frame->outerWidth = outerWidth;
     gtk_widget_set_size_request(frame->client, ClientWidthFor(outerWidth), frame->clientHeight);
     gtk_window_resize(GTK_WINDOW(frame->window), outerWidth, frame->outerHeight);
+    UpdateTabStops(frame);
+  });
+}
+
+void SetFrameBusy(Frame* frame, bool busy) {
+  OnUi([&] {
+    if (frame->busy == busy) return;
+    frame->busy = busy;
+    reinterpret_cast<FrameWindow*>(frame->window)->busy = busy;
+    ShowBusyPointer(frame);
+    atk_object_notify_state_change(gtk_widget_get_accessible(frame->window), ATK_STATE_BUSY, busy);
   });
 }
 
@@ -282,6 +401,14 @@ Control* AddButton(Frame* frame, ControlRect rect, std::string_view text, std::f
   return placed;
 }
 
+void SetEditEnterButton(Control* edit, Control* button) {
+  g_signal_connect(edit->widget, "activate", G_CALLBACK(+[](GtkEntry*, gpointer data) {
+                     auto* b = static_cast<Control*>(data);
+                     if (gtk_widget_is_sensitive(b->widget)) gtk_button_clicked(GTK_BUTTON(b->widget));
+                   }),
+                   button);
+}
+
 Control* AddCheckBox(Frame* frame, ControlRect rect, std::string_view text) {
   auto control = std::make_unique<Control>();
   control->kind = ControlKind::kCheckBox;
@@ -329,7 +456,14 @@ Control* AddListView(Frame* frame, ControlRect rect, const std::vector<ListColum
   control->widget = view;
   Control* placed = Place(frame, std::move(control), rect);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnListButtonPress), placed);
+  g_signal_connect(view, "popup-menu", G_CALLBACK(OnListPopupMenu), placed);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnListKeyPress), placed);
   return placed;
+}
+
+void SetListKeyHandlers(Control* list, std::function<void()> onMenuKey, std::function<void()> onCopy) {
+  list->onMenuKey = std::move(onMenuKey);
+  list->onCopy = std::move(onCopy);
 }
 
 Control* AddWebView(Frame* frame, ControlRect rect, std::string_view html, NewWindowHandler onNewWindow) {
@@ -448,6 +582,61 @@ int ListSelectedRow(Control* list) {
   });
 }
 
+bool ListCellScreenPoint(Control* list, int row, int column, int& x, int& y) {
+  return OnUi([&] {
+    GtkTreeView* view = GTK_TREE_VIEW(list->widget);
+    GtkTreeViewColumn* viewColumn = gtk_tree_view_get_column(view, column);
+    GtkTreeIter iter;
+    if (viewColumn == nullptr || !RowIter(list, row, &iter)) return false;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(view, path, viewColumn, FALSE, 0, 0);
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(view, path, viewColumn, &cell);
+    gtk_tree_path_free(path);
+    // A scroll the view puts off until its next layout leaves the cell
+    // where it was: keep the point inside the rows that show.
+    GdkWindow* rows = gtk_tree_view_get_bin_window(view);
+    const int bottom = std::clamp(cell.y + cell.height, 0, std::max(0, gdk_window_get_height(rows)));
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(rows, &originX, &originY);
+    x = originX + std::max(0, cell.x);
+    y = originY + bottom;
+    return true;
+  });
+}
+
+// --- assistive technology ---------------------------------------------------
+
+namespace {
+
+// The object that speaks for the control. A browser box's view comes later,
+// from its module: its box speaks for it.
+AtkObject* AccessibleOf(Control* control) {
+  return gtk_widget_get_accessible(control->kind == ControlKind::kWebView ? control->outer : control->widget);
+}
+
+}  // namespace
+
+void SetControlLabelledBy(Control* control, Control* label) {
+  OnUi([&] {
+    // The label's mnemonic widget: the toolkit then relates the two both
+    // ways (labelled by, label for); the name is the label's text.
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), control->widget);
+    atk_object_set_name(AccessibleOf(control), gtk_label_get_text(GTK_LABEL(label->widget)));
+  });
+}
+
+void SetControlAccessibleName(Control* control, std::string_view name) {
+  std::string utf8 = GbkToUtf8(name);
+  OnUi([&] { atk_object_set_name(AccessibleOf(control), utf8.c_str()); });
+}
+
+void SetControlAccessibleDescription(Control* control, std::string_view description) {
+  std::string utf8 = GbkToUtf8(description);
+  OnUi([&] { atk_object_set_description(AccessibleOf(control), utf8.c_str()); });
+}
+
 // --- menu -------------------------------------------------------------------
 
 Menu* CreatePopupMenu(Frame* owner, const std::vector<MenuItem>& items) {
@@ -467,7 +656,7 @@ Menu* CreatePopupMenu(Frame* owner, const std::vector<MenuItem>& items) {
   return menu;
 }
 
-void PopupMenuAt(Menu* menu, int screenX, int screenY) {
+void PopupMenuAt(Menu* menu, int screenX, int screenY, bool forKeyboard) {
   OnUi([&] {
     // Placed relative to the frame's own window: a Wayland compositor
     // places pop-ups only relative to a window of the program and tells it
@@ -486,6 +675,7 @@ void PopupMenuAt(Menu* menu, int screenX, int screenY) {
     GdkRectangle at{screenX - originX, screenY - originY, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu->menu), anchor, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                            nullptr);
+    if (forKeyboard) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu->menu), FALSE);
   });
 }
 

@@ -47,7 +47,12 @@ Frame* CreateFrame(const FrameOptions& options);
 void DestroyFrame(Frame* frame);
 void ShowFrame(Frame* frame);  // centred on the screen
 // Sets the outer width, keeping the left edge, the top and the height.
+// Controls that lie beyond the client area at the new width take no
+// keyboard focus; focus inside one of them moves to the first tab stop.
 void SetFrameOuterWidth(Frame* frame, int outerWidth);
+// While busy the frame shows the busy-but-usable pointer and tells
+// assistive technology that it is busy; it takes input as ever.
+void SetFrameBusy(Frame* frame, bool busy);
 
 struct LabelOptions {
   bool centered = false;        // else left-aligned; always vertically centred
@@ -55,10 +60,15 @@ struct LabelOptions {
   int fontPixels = 0;           // 0: the default size
 };
 
+// The controls that take the keyboard focus (all but labels) are the
+// frame's tab stops, in the order they were added.
 Control* AddLabel(Frame* frame, ControlRect rect, std::string_view text, const LabelOptions& options = {});
 Control* AddEdit(Frame* frame, ControlRect rect);
 Control* AddButton(Frame* frame, ControlRect rect, std::string_view text, std::function<void()> onClick);
 Control* AddCheckBox(Frame* frame, ControlRect rect, std::string_view text);
+
+// Enter in the edit box clicks `button`, as long as the button is enabled.
+void SetEditEnterButton(Control* edit, Control* button);
 
 struct ListColumn {
   const char* title = "";
@@ -69,6 +79,9 @@ struct ListColumn {
 // row selects that row first.
 Control* AddListView(Frame* frame, ControlRect rect, const std::vector<ListColumn>& columns,
                      std::function<void()> onRightClick);
+// The list's keys: `onMenuKey` runs on the menu key or Shift+F10,
+// `onCopy` on Ctrl+C, while the list has the focus.
+void SetListKeyHandlers(Control* list, std::function<void()> onMenuKey, std::function<void()> onCopy);
 
 // `onNewWindow` runs when the page is about to open a new window, with the
 // address it wants to show. Answering false refuses the window; otherwise
@@ -105,6 +118,10 @@ std::string ListCellText(Control* list, int row, int column);
 int ListRowCount(Control* list);
 // -1 when no row is selected.
 int ListSelectedRow(Control* list);
+// Scrolls the row into view and gives the screen position of the
+// bottom-left corner of its cell in `column`; false when there is no such
+// cell.
+bool ListCellScreenPoint(Control* list, int row, int column, int& x, int& y);
 
 struct MenuItem {
   const char* text = "";
@@ -113,8 +130,15 @@ struct MenuItem {
 // A pop-up menu owned by `owner`, freed with it.
 Menu* CreatePopupMenu(Frame* owner, const std::vector<MenuItem>& items);
 // Opens the menu with its top-left corner at a screen position and returns
-// at once; a chosen item's callback runs later, as its own event.
-void PopupMenuAt(Menu* menu, int screenX, int screenY);
+// at once; a chosen item's callback runs later, as its own event. Opened
+// for the keyboard, its first item is selected, ready for Enter.
+void PopupMenuAt(Menu* menu, int screenX, int screenY, bool forKeyboard = false);
+
+// What assistive technology says of a control: the label that names it,
+// or a name and a description of its own. Nothing visible changes.
+void SetControlLabelledBy(Control* control, Control* label);
+void SetControlAccessibleName(Control* control, std::string_view name);
+void SetControlAccessibleDescription(Control* control, std::string_view description);
 
 // The mouse pointer's position in screen coordinates.
 void CursorScreenPosition(int& x, int& y);

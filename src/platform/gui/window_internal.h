@@ -20,12 +20,15 @@ enum class ControlKind { kLabel, kEdit, kButton, kCheckBox, kList, kWebView };
 struct Control {
   ControlKind kind;
   Frame* frame = nullptr;
+  ControlRect rect;             // its place in the client area
   GtkWidget* outer = nullptr;   // the widget placed in the client area
   GtkWidget* widget = nullptr;  // the widget that holds the text or rows
   GtkListStore* rows = nullptr;
   int columns = 0;
   std::function<void()> onClick;
   std::function<void()> onRightClick;
+  std::function<void()> onMenuKey;
+  std::function<void()> onCopy;
   NewWindowHandler onNewWindow;
   std::string html;  // UTF-8, for a web view not created yet
 };
@@ -47,6 +50,7 @@ struct Frame {
   std::vector<std::unique_ptr<Control>> controls;
   std::vector<std::unique_ptr<Menu>> menus;
   bool webViewsStarted = false;
+  bool busy = false;
   gulong drawHandler = 0;
 };
 

@@ -322,10 +322,11 @@ def load_site_module(path):
     return module
 
 
-def run(description, drive_program, **session_options):
+def run(description, drive_program, program_env=None, **session_options):
     """The command line of a drive: parses --program and --site, runs
     `drive_program(session, site)` in a fresh session and returns the exit
-    status, 0 when every check held."""
+    status, 0 when every check held. `program_env(session, site)`, when
+    given, returns variables the program starts with."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True)
     parser.add_argument("--site", required=True)
@@ -341,7 +342,7 @@ def run(description, drive_program, **session_options):
             import pyatspi as atspi_module
 
             pyatspi = atspi_module
-            session.start_program()
+            session.start_program(program_env(session, site) if program_env else None)
             drive_program(session, site)
     except CheckFailed as failure:
         print(f"FAILED: {failure}", file=sys.stderr)

@@ -10,12 +10,16 @@ step goes through the accessibility tree: buttons are pressed and the link
 followed through their accessible actions, the keyword set through the
 edit box's editable text. The path:
 
-  1. the window appears at its size, with the search button disabled;
+  1. the window appears at its size, with the search button disabled; the
+     controls carry their names for assistive technology, and the keyword
+     box's "activate" (Enter) searches nothing yet;
   2. 支持作者 widens it; following a link of the start page enables the
      search button, narrows the window and hands the link to the browser;
   3. a keyword searched fills the list with page 1's shares;
-  4. the title bar's close button ends the program with status 0;
-  5. nothing the program wrote to standard error is a toolkit warning:
+  4. the keyword box's "activate" and 刷新, against a site that holds its
+     answers, keep the window busy until the last of the two runs ends;
+  5. the title bar's close button ends the program with status 0;
+  6. nothing the program wrote to standard error is a toolkit warning:
      what Wayland does not let a client do (centre itself on the screen,
      choose the compositor's frame buttons) is left undone quietly.
 
@@ -26,8 +30,10 @@ and exits 1.
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import accessibility_e2e_test as a11y  # noqa: E402
 import e2e_test as e2e  # noqa: E402
 from e2e_test import CheckFailed, check, find, refresh, wait_for  # noqa: E402
 
@@ -86,9 +92,16 @@ def drive(session, site):
     search = wait_for("搜搜搜", lambda: button("搜搜搜"))
     support = wait_for("支持作者", lambda: button("支持作者"))
 
-    # 1. The window at its size, searching disabled.
+    # 1. The window at its size, searching disabled, even by Enter.
     wait_for_size(frame, NORMAL_SIZE, "the window at its size")
     check(not e2e.is_sensitive(search), "搜搜搜 is enabled at start")
+    a11y.check_what_assistive_technology_is_told(frame)
+    entry = wait_for("the keyword box", lambda: find(frame, pyatspi.ROLE_TEXT))
+    entry.queryEditableText().setTextContents(e2e.KEYWORD)
+    wait_for("the keyword to arrive in the box", lambda: entry.queryText().getText(0, -1) == e2e.KEYWORD)
+    act(entry, "the keyword box", names=("activate",))
+    time.sleep(1.5)
+    check(a11y.held_site.requests == [], f"Enter searched while 搜搜搜 was disabled: {a11y.held_site.requests!r}")
 
     # 2. Widen, follow a link of the start page, come back narrow.
     act(support, "支持作者")
@@ -101,9 +114,6 @@ def drive(session, site):
     check(all(l.lower().startswith(("http://", "https://")) for l in opened), f"opened links {opened!r}")
 
     # 3. A keyword searched: page 1's shares fill the list.
-    entry = wait_for("the keyword box", lambda: find(frame, pyatspi.ROLE_TEXT))
-    entry.queryEditableText().setTextContents(e2e.KEYWORD)
-    wait_for("the keyword to arrive in the box", lambda: entry.queryText().getText(0, -1) == e2e.KEYWORD)
     act(search, "搜搜搜")
     table = wait_for("the results list", lambda: find(frame, pyatspi.ROLE_TABLE) or find(frame, pyatspi.ROLE_TREE_TABLE))
     page1 = e2e.expected_rows(site, 1)
@@ -111,14 +121,19 @@ def drive(session, site):
     rows = wait_for(f"{len(page1)} rows", lambda: (lambda r: r if len(r) >= len(page1) else None)(e2e.table_rows(table)))
     check(rows == page1, f"page 1 rows:\n  got      {rows!r}\n  expected {page1!r}")
 
-    # 4. The title bar's close button ends the program.
+    # 4. Busy while runs are under way.
+    a11y.check_busy_while_runs_are_under_way(
+        frame, lambda: act(entry, "the keyword box", names=("activate",)),
+        lambda: act(button("刷新"), "刷新"), lambda: refresh(table).queryTable().nRows)
+
+    # 5. The title bar's close button ends the program.
     act(wait_for("the title bar's close button", lambda: e2e.close_button(frame)), "the close button")
     log = e2e.expect_clean_exit(session)
 
-    # 5. Quiet on standard error.
+    # 6. Quiet on standard error.
     warnings = toolkit_warnings(log)
     check(not warnings, "the program wrote toolkit warnings:\n  " + "\n  ".join(warnings))
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.run(__doc__.splitlines()[0], drive, wayland=True))
+    sys.exit(e2e.run(__doc__.splitlines()[0], drive, program_env=a11y.program_env, wayland=True))
