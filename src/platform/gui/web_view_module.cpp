@@ -102,8 +102,16 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer vie
   if (webkit_download_get_web_view(download) == view) webkit_download_cancel(download);
 }
 
+// Nothing the box sees outlives the program: no disk cache, no HSTS list,
+// no cookies, no local storage. One context for every view, kept for the
+// whole process like the engine's own default one.
+WebKitWebContext* SharedContext() {
+  static WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+  return context;
+}
+
 GtkWidget* CreateWebView(const WebViewHost* host, void* owner, const char* html) {
-  GtkWidget* view = webkit_web_view_new();
+  GtkWidget* view = webkit_web_view_new_with_context(SharedContext());
   auto* state = new ViewState{host, owner};
   g_object_set_data_full(G_OBJECT(view), "quorvane-view-state", state,
                          [](gpointer data) { delete static_cast<ViewState*>(data); });

@@ -25,7 +25,8 @@ struct WebViewOps {
   // A shown web view that starts loading `html` (UTF-8) at once and shows
   // that page alone: every other navigation, and every new window, goes to
   // host->openElsewhere with `owner`; nothing is downloaded; its context
-  // menu only copies. `host` outlives the view.
+  // menu only copies; it keeps no data beyond the process. `host` outlives
+  // the view.
   GtkWidget* (*create)(const WebViewHost* host, void* owner, const char* html);
 };
 

@@ -14,7 +14,9 @@ the accessibility tree (AT-SPI), the way assistive tools read it. The path:
   2. a keyword typed and searched fills the list with page 1's shares;
   3. 下一页 appends page 2's shares below them;
   4. with 是否删除当前页 checked, 下一页 clears the list and page 3, which
-     lists nothing, brings the "信息：" box; closing it leaves an empty list.
+     lists nothing, brings the "信息：" box; closing it leaves an empty list;
+  5. 刷新 brings the box again, and closing the window ends the program;
+     the home it ran with, fresh and empty at start, holds nothing of it.
 
 Exits 0 when every check holds; otherwise prints what failed, with the logs
 of the program and the site, and exits 1.
@@ -300,6 +302,7 @@ def drive(session, site):
 
     click(wait_for("the title bar's close button", lambda: close_button(frame)), "the close button")
     expect_clean_exit(session)
+    expect_nothing_kept(session)
 
 
 def expect_clean_exit(session):
@@ -313,6 +316,19 @@ def expect_clean_exit(session):
     log = session.log("program.log")
     check("Sanitizer" not in log and "runtime error" not in log, f"the program reported:\n{log[-3000:]}")
     return log
+
+
+# What system libraries keep under any home for every program that uses
+# them: lists of fonts, compiled shaders, the media framework's plugin list.
+SYSTEM_CACHES = tuple(os.path.join(".cache", name) + os.sep
+                      for name in ("fontconfig", "mesa_shader_cache", "mesa_shader_cache_db", "gstreamer-1.0"))
+
+
+def expect_nothing_kept(session):
+    """Nothing of the program or of its web view's data is left in the
+    fresh home once the program has ended."""
+    left = [path for path in session.files_left(session.home) if not path.startswith(SYSTEM_CACHES)]
+    check(not left, "the program left files in its home:\n  " + "\n  ".join(left))
 
 
 def load_site_module(path):

@@ -4,7 +4,8 @@
         s.start_program()
         ...   # pyatspi and xdotool now talk to this session only
 
-A session owns a fresh display, a private D-Bus session bus (the accessibility bus is started from it on demand), the
+A session owns a fresh display, a fresh empty home (HOME and the XDG
+folders point into it), a private D-Bus session bus (the accessibility bus is started from it on demand), the
 demo site on a free port and the program, whose requests for the
 share-search host go to that site. The display is an X server (Xvfb, the
 display picked with -displayfd) or, with `wayland=True`, a headless Wayland
@@ -158,6 +159,10 @@ class Session:
             env.pop(name, None)
         runtime = os.path.join(self.dir, "run")
         os.mkdir(runtime, 0o700)
+        # A fresh, empty home: whatever is in it when the program ends, the
+        # session's programs wrote.
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home, 0o700)
         bin_dir = os.path.join(self.dir, "bin")
         os.mkdir(bin_dir)
         self.opened_links = os.path.join(self.dir, "opened-links")
@@ -172,9 +177,11 @@ class Session:
             env.update(DISPLAY=self.display, GDK_BACKEND="x11")
         env.update(
             XDG_RUNTIME_DIR=runtime,
-            XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-            XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
-            XDG_DATA_HOME=os.path.join(self.dir, "data"),
+            HOME=self.home,
+            XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+            XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+            XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
             GSETTINGS_BACKEND="memory",
             PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             QUORVANE_E2E_OPENED=self.opened_links,
@@ -231,6 +238,15 @@ class Session:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def files_left(self, folder):
+        """Every file and symbolic link under one of the session's folders,
+        as paths relative to it."""
+        found = []
+        for parent, folders, files in os.walk(folder):
+            for name in files + [f for f in folders if os.path.islink(os.path.join(parent, f))]:
+                found.append(os.path.relpath(os.path.join(parent, name), folder))
+        return sorted(found)
 
     def log(self, name):
         try:

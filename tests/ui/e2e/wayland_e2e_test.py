@@ -14,7 +14,8 @@ edit box's editable text. The path:
   2. 支持作者 widens it; following a link of the start page enables the
      search button, narrows the window and hands the link to the browser;
   3. a keyword searched fills the list with page 1's shares;
-  4. the title bar's close button ends the program with status 0;
+  4. the title bar's close button ends the program with status 0, and its
+     fresh home holds nothing of it;
   5. nothing the program wrote to standard error is a toolkit warning:
      what Wayland does not let a client do (centre itself on the screen,
      choose the compositor's frame buttons) is left undone quietly.
@@ -114,6 +115,7 @@ def drive(session, site):
     # 4. The title bar's close button ends the program.
     act(wait_for("the title bar's close button", lambda: e2e.close_button(frame)), "the close button")
     log = e2e.expect_clean_exit(session)
+    e2e.expect_nothing_kept(session)
 
     # 5. Quiet on standard error.
     warnings = toolkit_warnings(log)
