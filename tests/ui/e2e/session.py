@@ -4,6 +4,8 @@
         s.start_program()
         ...   # pyatspi and xdotool now talk to this session only
 
+With a `launcher`, the program starts as `launcher program`.
+
 A session owns a fresh display, a fresh empty home (HOME and the XDG
 folders point into it), a private D-Bus session bus (the accessibility bus is started from it on demand), the
 demo site on a free port and the program, whose requests for the
@@ -75,9 +77,25 @@ def _children_of(pid):
     return found
 
 
+def processes_under(pid):
+    """Every process below `pid`, however deep, with its command name, as
+    (pid, name) pairs."""
+    found, queue = [], [pid]
+    while queue:
+        for child in _children_of(queue.pop()):
+            try:
+                with open(f"/proc/{child}/comm") as f:
+                    found.append((child, f.read().strip()))
+            except OSError:
+                continue
+            queue.append(child)
+    return found
+
+
 class Session:
-    def __init__(self, program, site_script, pages=5, screen="1280x1024x24", wayland=False):
+    def __init__(self, program, site_script, pages=5, screen="1280x1024x24", wayland=False, launcher=None):
         self.program = program
+        self.launcher = launcher
         self.wayland = wayland
         self.site_script = site_script
         self.pages = pages
@@ -219,8 +237,13 @@ class Session:
     def start_program(self, extra_env=None):
         env = dict(self.env, QUORVANE_CONNECT_TO=f"{SEARCH_HOST}:127.0.0.1:{self.site_port}")
         env.update(extra_env or {})
-        self.program_process = self._spawn([self.program], "program.log", env=env)
+        self.program_process = self._spawn(self.launched([self.program]), "program.log", env=env)
         return self.program_process
+
+    def launched(self, command):
+        """`command` as the session runs the program: through its launcher,
+        if it has one."""
+        return ([self.launcher] if self.launcher else []) + command
 
     def use_in_this_process(self):
         """Points this process (pyatspi, xdotool) at the session. Must run

@@ -48,6 +48,12 @@ NO_SEAT_MESSAGES = (
     "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
 )
 
+# Nor does it run the desktop portal, which Wayland desktop sessions do: the
+# toolkit in the web engine's sandboxed page process reads the desktop's
+# settings from the portal, as any sandboxed program's does.
+NO_PORTAL_MESSAGE = re.compile(r"^Failed to read portal settings: .*org\.freedesktop\.portal\.Desktop")
+SANDBOXED_WEB_PROCESS = "WebKitWebProcess"
+
 
 def act(node, what, names=("click", "press", "jump", "activate")):
     """Carries out the node's accessible action of one of these names."""
@@ -75,8 +81,11 @@ def toolkit_warnings(log):
     found = []
     for line in log.splitlines():
         match = TOOLKIT_MESSAGE.match(line.strip())
-        if match and match["text"] not in NO_SEAT_MESSAGES:
-            found.append(line.strip())
+        if not match or match["text"] in NO_SEAT_MESSAGES:
+            continue
+        if match["process"] == SANDBOXED_WEB_PROCESS and NO_PORTAL_MESSAGE.match(match["text"]):
+            continue
+        found.append(line.strip())
     return found
 
 
