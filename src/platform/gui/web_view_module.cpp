@@ -104,6 +104,14 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer vie
   if (webkit_download_get_web_view(download) == view) webkit_download_cancel(download);
 }
 
+// The page may ask for the user's place, camera, microphone, notifications,
+// the pointer, the clipboard or media keys; the box needs none of them, so
+// it refuses each one itself, whatever the engine's own answer would be.
+gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 // Whether the engine's sandbox can run the web process here: its helpers
 // are installed where the engine runs them from, and this system lets them
 // make namespaces (some switch user namespaces off). Asked once, before the
@@ -173,7 +181,11 @@ GtkWidget* CreateWebView(const WebViewHost* host, void* owner, const char* html)
   // The box shows one static page: composited drawing on the graphics card
   // buys it nothing and costs its web process about a quarter of its memory.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // No inspector: it would show the page's insides and run any script in
+  // it.
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
   if (!engine.sandboxed) webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(OnWebViewCreate), state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnWebViewDecidePolicy), state);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnWebViewContextMenu), nullptr);
