@@ -121,7 +121,10 @@ std::string SandboxUnavailable() {
   for (const char* helper : {"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"}) {
     if (!g_file_test(helper, G_FILE_TEST_IS_EXECUTABLE)) return std::string(helper) + " is not installed";
   }
-  const char* argv[] = {"/usr/bin/bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "true", nullptr};
+  // The namespaces, and the process and device folders mounted in them,
+  // that the engine's sandbox makes too.
+  const char* argv[] = {"/usr/bin/bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
+                        "--proc", "/proc", "--dev", "/dev", "true", nullptr};
   gchar* errors = nullptr;
   int status = 0;
   GError* error = nullptr;

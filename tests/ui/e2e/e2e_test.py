@@ -326,7 +326,8 @@ def expect_clean_exit(session):
 
 # The web engine's page process, by the name the kernel keeps (15 bytes).
 WEB_PROCESS = "WebKitWebProcess"[:15]
-SANDBOX_PROBE = ["bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "true"]
+SANDBOX_PROBE = ["bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
+                 "true"]
 
 
 def system_can_sandbox(session):
