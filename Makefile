@@ -14,10 +14,11 @@
 # The Debian packages each command needs, by purpose. Each command installs
 # its own sets and no more.
 # Building the program, and what it needs at run time beside its libraries:
-# the demo site's interpreter, xdg-open, a CJK face, the SVG icon loader.
+# the demo site's interpreter, xdg-open, a CJK face, the SVG icon loader,
+# the web engine's sandbox.
 PACKAGES_BUILD := cmake g++ pkg-config make \
 	libicu-dev libpcre2-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-PACKAGES_RUN := python3 xdg-utils fonts-wqy-microhei librsvg2-common
+PACKAGES_RUN := python3 xdg-utils fonts-wqy-microhei librsvg2-common bubblewrap xdg-dbus-proxy
 # The tests and benchmarks: their frameworks, the private X and Wayland
 # sessions they drive the window in, the accessibility bindings the
 # end-to-end tests read.

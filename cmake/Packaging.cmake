@@ -29,8 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open hands links to the browser; the interface draws its Chinese with
 # one of the CJK faces the program asks fontconfig for; the icon theme loads
-# the scalable icon through librsvg's pixbuf loader.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, librsvg2-common")
+# the scalable icon through librsvg's pixbuf loader; the web engine runs the
+# browser box's page in its sandbox with bubblewrap and xdg-dbus-proxy.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, librsvg2-common, bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -70,7 +70,8 @@ description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 3 ] || fail "the Description has no long text: '$description'"
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libpcre2-16-0 libicu xdg-utils fonts-wqy-microhei librsvg2-common; do
+for needed in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libpcre2-16-0 libicu xdg-utils fonts-wqy-microhei librsvg2-common \
+              bubblewrap xdg-dbus-proxy; do
   case ", $depends" in
     *", $needed"*|*"| $needed"*) ;;
     *) fail "Depends lacks $needed" ;;

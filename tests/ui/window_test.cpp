@@ -263,6 +263,83 @@ TEST_F(MainWindowTest, TheBoxDownloadsNothing) {
   ExpectStartPageShown(window->promoBrowser, "a download");
 }
 
+// Whatever a page asks for, the box refuses it itself: the request reaches
+// the program, and the page hears no. The asking page is the test's own,
+// under a local address (pages ask only from a secure one), with what some
+// engines leave off by default turned on, so that it can ask at all. Each
+// request comes from a real click, as some need one. Some engines answer a
+// page's wish for notifications themselves, or have no media keys to ask
+// for: the page hears no all the same.
+TEST_F(MainWindowTest, TheBoxRefusesEveryPermission) {
+  ASSERT_TRUE(ShowLoadedBrowser());
+  Control* box = window->promoBrowser;
+  LetWebViewPageAsk(box);
+  ASSERT_TRUE(LoadPageInWebView(box,
+                                "<!DOCTYPE html><html><body style='margin:0'>"
+                                "<button id='ask' style='position:fixed;left:0;top:0;width:100%;height:100%'>"
+                                "ask</button></body></html>",
+                                "http://127.0.0.1/ask.html"));
+  ASSERT_EQ(WebViewRunScript(box, "String(isSecureContext)"), "true");
+  struct Case {
+    const char* name;
+    const char* ask;      // run by the click; calls answer(text) with what the page got
+    const char* refused;  // the answer of a refusal
+    const char* request;  // the kind of request the program sees
+    bool alwaysAsked;     // false: some engines do not ask the program
+  };
+  const Case cases[] = {
+      {"location",
+       "navigator.geolocation.getCurrentPosition(function(){answer('granted')},"
+       " function(e){answer(e.code==e.PERMISSION_DENIED?'refused':'error '+e.code)})",
+       "refused", "WebKitGeolocationPermissionRequest", true},
+      {"notifications", "Notification.requestPermission().then(function(p){answer(p)})", "denied",
+       "WebKitNotificationPermissionRequest", false},
+      {"camera", "navigator.mediaDevices.getUserMedia({video:true}).then(function(){answer('granted')},"
+                 " function(e){answer(e.name)})",
+       "NotAllowedError", "WebKitUserMediaPermissionRequest", true},
+      {"microphone", "navigator.mediaDevices.getUserMedia({audio:true}).then(function(){answer('granted')},"
+                     " function(e){answer(e.name)})",
+       "NotAllowedError", "WebKitUserMediaPermissionRequest", true},
+      {"pointer lock",
+       "document.onpointerlockerror=function(){answer('refused')};"
+       " document.onpointerlockchange=function(){answer(document.pointerLockElement?'granted':'released')};"
+       " document.body.requestPointerLock()",
+       "refused", "WebKitPointerLockPermissionRequest", true},
+      {"clipboard", "navigator.clipboard.readText().then(function(){answer('granted')}, function(e){answer(e.name)})",
+       "NotAllowedError", "WebKitClipboardPermissionRequest", true},
+      {"media keys",
+       "if(!navigator.requestMediaKeySystemAccess){answer('NotSupportedError')} else"
+       " navigator.requestMediaKeySystemAccess('org.w3.clearkey', [{initDataTypes:['keyids'],"
+       " audioCapabilities:[{contentType:'audio/webm; codecs=\"opus\"'}]}])"
+       ".then(function(){answer('granted')}, function(e){answer(e.name)})",
+       "NotSupportedError", "WebKitMediaKeySystemPermissionRequest", false},
+  };
+  for (const auto& c : cases) {
+    const size_t before = WebViewPermissionRequests().size();
+    const std::string script =
+        std::string("window.answer=function(a){window.answered=String(a)}; window.answered='';"
+                    " document.getElementById('ask').onclick=function(){try{") +
+        c.ask + "}catch(e){answer('threw '+e)}}; 'ok'";
+    ASSERT_EQ(WebViewRunScript(box, script), "ok") << c.name;
+    ClickAt(box, 150, 150);
+    std::string answered;
+    PumpUntil([&] { return !(answered = WebViewRunScript(box, "window.answered")).empty(); }, 10000);
+    EXPECT_EQ(answered, c.refused) << c.name;
+    std::vector<std::string> seen = WebViewPermissionRequests();
+    seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(before));
+    if (c.alwaysAsked || !seen.empty()) {
+      EXPECT_EQ(seen, std::vector<std::string>{c.request}) << c.name;
+    }
+  }
+}
+
+// The inspector would show the page's insides and run any script in it.
+TEST_F(MainWindowTest, TheBoxsInspectorStaysClosed) {
+  ASSERT_TRUE(ShowLoadedBrowser());
+  EXPECT_FALSE(ShowWebInspector(window->promoBrowser));
+  ExpectStartPageShown(window->promoBrowser, "asking for the inspector");
+}
+
 TEST_F(MainWindowTest, TheBoxsContextMenuOnlyCopies) {
   ASSERT_TRUE(ShowLoadedBrowser());
   Control* box = window->promoBrowser;

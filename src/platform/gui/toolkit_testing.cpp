@@ -264,6 +264,72 @@ std::string DownloadFolder() {
 
 namespace {
 
+std::vector<std::string> permissionRequests;
+
+// Runs before any handler of the signal, so it sees every request, also
+// those that a handler answers and stops.
+gboolean RecordPermissionRequest(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count >= 2) {
+    GObject* request = static_cast<GObject*>(g_value_get_object(&values[1]));
+    if (request != nullptr) permissionRequests.push_back(G_OBJECT_TYPE_NAME(request));
+  }
+  return TRUE;  // stays installed
+}
+
+}  // namespace
+
+std::vector<std::string> WebViewPermissionRequests() {
+  static const bool installed = [] {
+    guint signal = g_signal_lookup("permission-request", WEBKIT_TYPE_WEB_VIEW);
+    g_signal_add_emission_hook(signal, 0, RecordPermissionRequest, nullptr, nullptr);
+    return true;
+  }();
+  (void)installed;
+  return permissionRequests;
+}
+
+void LetWebViewPageAsk(Control* view) {
+  if (view->kind != ControlKind::kWebView || view->widget == nullptr) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view->widget));
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  webkit_settings_set_enable_encrypted_media(settings, TRUE);
+}
+
+bool LoadPageInWebView(Control* view, std::string_view utf8Html, std::string_view address) {
+  if (view->kind != ControlKind::kWebView || view->widget == nullptr) return false;
+  WebKitWebView* web = WEBKIT_WEB_VIEW(view->widget);
+  const std::string html(utf8Html);
+  const std::string uri(address);
+  // The view's navigation rule is its decide-policy handler: held back for
+  // this one load, the engine's own rule lets it through.
+  const auto heldBack = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED);
+  const guint decidePolicy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  std::vector<gulong> blocked;
+  while (gulong handler = g_signal_handler_find(web, heldBack, decidePolicy, 0, nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(web, handler);
+    blocked.push_back(handler);
+  }
+  webkit_web_view_load_html(web, html.c_str(), uri.c_str());
+  const bool loaded = PumpUntil(
+      [&] {
+        const char* shown = webkit_web_view_get_uri(web);
+        return shown != nullptr && uri == shown && WebViewLoaded(view);
+      },
+      30000);
+  for (gulong handler : blocked) g_signal_handler_unblock(web, handler);
+  return loaded;
+}
+
+bool ShowWebInspector(Control* view) {
+  if (view->kind != ControlKind::kWebView || view->widget == nullptr) return false;
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(view->widget));
+  webkit_web_inspector_show(inspector);
+  return PumpUntil([&] { return webkit_web_inspector_get_web_view(inspector) != nullptr; }, 3000);
+}
+
+namespace {
+
 // Toolkit menus shown on the screen, whoever made them.
 std::vector<GtkMenuShell*> ShownMenus() {
   std::vector<GtkMenuShell*> menus;

@@ -68,6 +68,23 @@ std::string DownloadInWebView(Control* view, std::string_view address);
 // Where downloads go unless asked otherwise.
 std::string DownloadFolder();
 
+// The permission requests that pages in web views of this process have
+// made since the first call, each by its kind
+// ("WebKitGeolocationPermissionRequest"), oldest first.
+std::vector<std::string> WebViewPermissionRequests();
+// Turns on in the view what some versions of the web engine leave off by
+// default, so that a page it shows next can ask for the camera and the
+// microphone (of stand-in devices) and for media keys.
+void LetWebViewPageAsk(Control* view);
+// Shows `utf8Html` in the view under `address`, past the view's own rule
+// that it shows nothing but its start page, and waits until it has loaded:
+// a page of the test's that meets all the view's other rules. False when it
+// did not load.
+bool LoadPageInWebView(Control* view, std::string_view utf8Html, std::string_view address);
+// Asks the view's web inspector to show, as its key or menu item would;
+// true when an inspector came up.
+bool ShowWebInspector(Control* view);
+
 // The labels of the items of every menu shown, in order; a menu the web
 // view pops up counts too.
 std::vector<std::string> ShownMenuItems();

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -102,8 +104,76 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer vie
   if (webkit_download_get_web_view(download) == view) webkit_download_cancel(download);
 }
 
+// The page may ask for the user's place, camera, microphone, notifications,
+// the pointer, the clipboard or media keys; the box needs none of them, so
+// it refuses each one itself, whatever the engine's own answer would be.
+gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// Whether the engine's sandbox can run the web process here: its helpers
+// are installed where the engine runs them from, and this system lets them
+// make namespaces (some switch user namespaces off). Asked once, before the
+// first web process starts, because the engine ends the whole program when
+// it cannot start a sandboxed process. Empty when it can, else why not.
+std::string SandboxUnavailable() {
+  for (const char* helper : {"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"}) {
+    if (!g_file_test(helper, G_FILE_TEST_IS_EXECUTABLE)) return std::string(helper) + " is not installed";
+  }
+  // The namespaces, and the process and device folders mounted in them,
+  // that the engine's sandbox makes too.
+  const char* argv[] = {"/usr/bin/bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
+                        "--proc", "/proc", "--dev", "/dev", "true", nullptr};
+  gchar* errors = nullptr;
+  int status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                    &errors, &status, &error)) {
+    std::string why = error->message;
+    g_error_free(error);
+    return why;
+  }
+  std::string why;
+  if (!g_spawn_check_wait_status(status, nullptr)) {
+    why = errors != nullptr && errors[0] != '\0' ? g_strstrip(errors) : "bwrap cannot make namespaces";
+  }
+  g_free(errors);
+  return why;
+}
+
+struct Engine {
+  WebKitWebContext* context;
+  bool sandboxed;
+};
+
+// Nothing the box sees outlives the program: no disk cache, no HSTS list,
+// no cookies, no local storage. The web process runs in the engine's
+// sandbox where the system offers one; where it does not, the box still
+// shows its page, with the page's scripts off, since the start page needs
+// none and a script is what would reach a flaw of the engine.
+Engine StartEngine() {
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  const std::string unavailable = SandboxUnavailable();
+  if (unavailable.empty()) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+  } else {
+    std::fprintf(stderr, "quorvane: no sandbox for the browser box (%s): its page runs without scripts\n",
+                 unavailable.c_str());
+  }
+  return {context, unavailable.empty()};
+}
+
+// One engine for every view, kept for the whole process like the engine's
+// own default one.
+const Engine& SharedEngine() {
+  static const Engine engine = StartEngine();
+  return engine;
+}
+
 GtkWidget* CreateWebView(const WebViewHost* host, void* owner, const char* html) {
-  GtkWidget* view = webkit_web_view_new();
+  const Engine& engine = SharedEngine();
+  GtkWidget* view = webkit_web_view_new_with_context(engine.context);
   auto* state = new ViewState{host, owner};
   g_object_set_data_full(G_OBJECT(view), "quorvane-view-state", state,
                          [](gpointer data) { delete static_cast<ViewState*>(data); });
@@ -114,6 +184,11 @@ GtkWidget* CreateWebView(const WebViewHost* host, void* owner, const char* html)
   // The box shows one static page: composited drawing on the graphics card
   // buys it nothing and costs its web process about a quarter of its memory.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // No inspector: it would show the page's insides and run any script in
+  // it.
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (!engine.sandboxed) webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(OnWebViewCreate), state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnWebViewDecidePolicy), state);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnWebViewContextMenu), nullptr);

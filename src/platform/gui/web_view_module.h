@@ -25,7 +25,9 @@ struct WebViewOps {
   // A shown web view that starts loading `html` (UTF-8) at once and shows
   // that page alone: every other navigation, and every new window, goes to
   // host->openElsewhere with `owner`; nothing is downloaded; its context
-  // menu only copies. `host` outlives the view.
+  // menu only copies; every permission the page asks for is refused; it
+  // keeps no data beyond the process, and its page runs in the engine's
+  // sandbox where the system has one. `host` outlives the view.
   GtkWidget* (*create)(const WebViewHost* host, void* owner, const char* html);
 };
 

@@ -2,7 +2,7 @@
 """Drives the real program, as a user would, in a private headless session.
 
     /usr/bin/python3 e2e_test.py --program build/quorvane \
-        --site tools/demo-site/demo_site.py
+        --site tools/demo-site/demo_site.py [--launcher PROGRAM]
 
 The program runs against the demo site with two pages of results. Clicks and
 typing are real X input (xdotool); what the window shows is read through
@@ -14,7 +14,14 @@ the accessibility tree (AT-SPI), the way assistive tools read it. The path:
   2. a keyword typed and searched fills the list with page 1's shares;
   3. 下一页 appends page 2's shares below them;
   4. with 是否删除当前页 checked, 下一页 clears the list and page 3, which
-     lists nothing, brings the "信息：" box; closing it leaves an empty list.
+     lists nothing, brings the "信息：" box; closing it leaves an empty list;
+  5. 刷新 brings the box again, and closing the window ends the program;
+     the home it ran with, fresh and empty at start, holds nothing of it.
+
+The start page's web process runs in a mount namespace of its own (the web
+engine's sandbox) wherever the system can make one; where it cannot (as
+under the --launcher of ui_e2e_no_namespaces), the program says so and the
+drive goes the same way.
 
 Exits 0 when every check holds; otherwise prints what failed, with the logs
 of the program and the site, and exits 1.
@@ -29,7 +36,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session  # noqa: E402
+from session import Session, processes_under  # noqa: E402
 
 TITLE = "QuorvaneV1.0"
 KEYWORD = "演示abc"
@@ -231,6 +238,7 @@ def drive(session, site):
     wait_for("the window to narrow again", lambda: extents(refresh(frame))[2] < narrow_width + 50)
     opened = wait_for("the link to be handed to the browser", session.links_opened)
     check(all(l.lower().startswith(("http://", "https://")) for l in opened), f"opened links {opened!r}")
+    expect_sandboxed_web_process(session)
 
     # 2. Type a keyword and search: page 1's shares fill the list.
     entry = wait_for("the keyword box", lambda: find(frame, pyatspi.ROLE_TEXT))
@@ -300,6 +308,7 @@ def drive(session, site):
 
     click(wait_for("the title bar's close button", lambda: close_button(frame)), "the close button")
     expect_clean_exit(session)
+    expect_nothing_kept(session)
 
 
 def expect_clean_exit(session):
@@ -313,6 +322,49 @@ def expect_clean_exit(session):
     log = session.log("program.log")
     check("Sanitizer" not in log and "runtime error" not in log, f"the program reported:\n{log[-3000:]}")
     return log
+
+
+# The web engine's page process, by the name the kernel keeps (15 bytes).
+WEB_PROCESS = "WebKitWebProcess"[:15]
+SANDBOX_PROBE = ["bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
+                 "true"]
+
+
+def system_can_sandbox(session):
+    try:
+        return subprocess.run(session.launched(SANDBOX_PROBE), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=20).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def expect_sandboxed_web_process(session):
+    """The page of the browser box runs in a process of its own mount
+    namespace, where the system lets the sandbox make one; where it does
+    not, the program says so and the box works all the same."""
+    program = session.program_process.pid
+    web = wait_for("the web process", lambda: [pid for pid, name in processes_under(program) if name == WEB_PROCESS])
+    if not system_can_sandbox(session):
+        check("no sandbox for the browser box" in session.log("program.log"),
+              "the system makes no namespaces and the program does not say the box runs unsandboxed")
+        return
+    own = os.readlink(f"/proc/{program}/ns/mnt")
+    for pid in web:
+        check(os.readlink(f"/proc/{pid}/ns/mnt") != own,
+              f"the web process {pid} shares the program's mount namespace {own}")
+
+
+# What system libraries keep under any home for every program that uses
+# them: lists of fonts, compiled shaders, the media framework's plugin list.
+SYSTEM_CACHES = tuple(os.path.join(".cache", name) + os.sep
+                      for name in ("fontconfig", "mesa_shader_cache", "mesa_shader_cache_db", "gstreamer-1.0"))
+
+
+def expect_nothing_kept(session):
+    """Nothing of the program or of its web view's data is left in the
+    fresh home once the program has ended."""
+    left = [path for path in session.files_left(session.home) if not path.startswith(SYSTEM_CACHES)]
+    check(not left, "the program left files in its home:\n  " + "\n  ".join(left))
 
 
 def load_site_module(path):
@@ -330,6 +382,7 @@ def run(description, drive_program, program_env=None, **session_options):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True)
     parser.add_argument("--site", required=True)
+    parser.add_argument("--launcher", help="a program to start the program through")
     args = parser.parse_args()
     site = load_site_module(args.site)
 
@@ -337,7 +390,7 @@ def run(description, drive_program, program_env=None, **session_options):
     started = time.monotonic()
     try:
         with Session(os.path.abspath(args.program), os.path.abspath(args.site), pages=PAGES_WITH_RESULTS,
-                     **session_options) as session:
+                     launcher=args.launcher and os.path.abspath(args.launcher), **session_options) as session:
             session.use_in_this_process()
             import pyatspi as atspi_module
 

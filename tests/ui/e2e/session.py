@@ -4,7 +4,10 @@
         s.start_program()
         ...   # pyatspi and xdotool now talk to this session only
 
-A session owns a fresh display, a private D-Bus session bus (the accessibility bus is started from it on demand), the
+With a `launcher`, the program starts as `launcher program`.
+
+A session owns a fresh display, a fresh empty home (HOME and the XDG
+folders point into it), a private D-Bus session bus (the accessibility bus is started from it on demand), the
 demo site on a free port and the program, whose requests for the
 share-search host go to that site. The display is an X server (Xvfb, the
 display picked with -displayfd) or, with `wayland=True`, a headless Wayland
@@ -74,9 +77,25 @@ def _children_of(pid):
     return found
 
 
+def processes_under(pid):
+    """Every process below `pid`, however deep, with its command name, as
+    (pid, name) pairs."""
+    found, queue = [], [pid]
+    while queue:
+        for child in _children_of(queue.pop()):
+            try:
+                with open(f"/proc/{child}/comm") as f:
+                    found.append((child, f.read().strip()))
+            except OSError:
+                continue
+            queue.append(child)
+    return found
+
+
 class Session:
-    def __init__(self, program, site_script, pages=5, screen="1280x1024x24", wayland=False):
+    def __init__(self, program, site_script, pages=5, screen="1280x1024x24", wayland=False, launcher=None):
         self.program = program
+        self.launcher = launcher
         self.wayland = wayland
         self.site_script = site_script
         self.pages = pages
@@ -158,6 +177,10 @@ class Session:
             env.pop(name, None)
         runtime = os.path.join(self.dir, "run")
         os.mkdir(runtime, 0o700)
+        # A fresh, empty home: whatever is in it when the program ends, the
+        # session's programs wrote.
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home, 0o700)
         bin_dir = os.path.join(self.dir, "bin")
         os.mkdir(bin_dir)
         self.opened_links = os.path.join(self.dir, "opened-links")
@@ -172,9 +195,11 @@ class Session:
             env.update(DISPLAY=self.display, GDK_BACKEND="x11")
         env.update(
             XDG_RUNTIME_DIR=runtime,
-            XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-            XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
-            XDG_DATA_HOME=os.path.join(self.dir, "data"),
+            HOME=self.home,
+            XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+            XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+            XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
             GSETTINGS_BACKEND="memory",
             PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             QUORVANE_E2E_OPENED=self.opened_links,
@@ -212,8 +237,13 @@ class Session:
     def start_program(self, extra_env=None):
         env = dict(self.env, QUORVANE_CONNECT_TO=f"{SEARCH_HOST}:127.0.0.1:{self.site_port}")
         env.update(extra_env or {})
-        self.program_process = self._spawn([self.program], "program.log", env=env)
+        self.program_process = self._spawn(self.launched([self.program]), "program.log", env=env)
         return self.program_process
+
+    def launched(self, command):
+        """`command` as the session runs the program: through its launcher,
+        if it has one."""
+        return ([self.launcher] if self.launcher else []) + command
 
     def use_in_this_process(self):
         """Points this process (pyatspi, xdotool) at the session. Must run
@@ -231,6 +261,15 @@ class Session:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def files_left(self, folder):
+        """Every file and symbolic link under one of the session's folders,
+        as paths relative to it."""
+        found = []
+        for parent, folders, files in os.walk(folder):
+            for name in files + [f for f in folders if os.path.islink(os.path.join(parent, f))]:
+                found.append(os.path.relpath(os.path.join(parent, name), folder))
+        return sorted(found)
 
     def log(self, name):
         try:

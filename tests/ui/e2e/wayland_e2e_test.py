@@ -18,7 +18,8 @@ edit box's editable text. The path:
   3. a keyword searched fills the list with page 1's shares;
   4. the keyword box's "activate" and 刷新, against a site that holds its
      answers, keep the window busy until the last of the two runs ends;
-  5. the title bar's close button ends the program with status 0;
+  5. the title bar's close button ends the program with status 0, and its
+     fresh home holds nothing of it;
   6. nothing the program wrote to standard error is a toolkit warning:
      what Wayland does not let a client do (centre itself on the screen,
      choose the compositor's frame buttons) is left undone quietly.
@@ -53,6 +54,12 @@ NO_SEAT_MESSAGES = (
     "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
 )
 
+# Nor does it run the desktop portal, which Wayland desktop sessions do: the
+# toolkit in the web engine's sandboxed page process reads the desktop's
+# settings from the portal, as any sandboxed program's does.
+NO_PORTAL_MESSAGE = re.compile(r"^Failed to read portal settings: .*org\.freedesktop\.portal\.Desktop")
+SANDBOXED_WEB_PROCESS = "WebKitWebProcess"
+
 
 def act(node, what, names=("click", "press", "jump", "activate")):
     """Carries out the node's accessible action of one of these names."""
@@ -80,8 +87,11 @@ def toolkit_warnings(log):
     found = []
     for line in log.splitlines():
         match = TOOLKIT_MESSAGE.match(line.strip())
-        if match and match["text"] not in NO_SEAT_MESSAGES:
-            found.append(line.strip())
+        if not match or match["text"] in NO_SEAT_MESSAGES:
+            continue
+        if match["process"] == SANDBOXED_WEB_PROCESS and NO_PORTAL_MESSAGE.match(match["text"]):
+            continue
+        found.append(line.strip())
     return found
 
 
@@ -129,6 +139,7 @@ def drive(session, site):
     # 5. The title bar's close button ends the program.
     act(wait_for("the title bar's close button", lambda: e2e.close_button(frame)), "the close button")
     log = e2e.expect_clean_exit(session)
+    e2e.expect_nothing_kept(session)
 
     # 6. Quiet on standard error.
     warnings = toolkit_warnings(log)
