@@ -25,14 +25,22 @@ void SearchWorker(Text keyword, int page, const SearchView& view) {
   view.setPrevPageButtonEnabled(page != 1);
   if (view.clearPageCheckChecked()) view.deleteAllResultRows();
 
-  Text url = BuildQueryUrl(keyword, page);
-  Text pageText;
+  const Text url = BuildQueryUrl(keyword, page);
+  TextArray entries;
   {
-    ByteSet body = FetchPage(url, 0);
-    pageText = ByteSetToText(body);
+    // The page and its text go as soon as the entries are cut out: a large
+    // page is not held while its rows go in, nor while a box is open.
+    bool cutShort = false;
+    Text pageText;
+    {
+      const ByteSet body =
+          FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, std::nullopt, nullptr, &cutShort);
+      pageText = ByteSetToText(body);
+    }
+    // A page cut short by a bound still gives the entries that arrived whole.
+    entries = ExtractResultEntries(pageText, cutShort);
   }
-  TextArray entries = ExtractResultEntries(pageText);
-  int count = TextArrayCount(entries);
+  const int count = TextArrayCount(entries);
   for (int i = 1; i <= count; ++i) {
     ResultRecord record = ParseResultEntry(TextArrayAt(entries, i));
     view.appendResultRow(record.name, record.size, record.sharer, record.link);

@@ -440,14 +440,30 @@ TEST(FetchPageTest, ChunkedAndCloseDelimitedBodies) {
   }
 }
 
+// Bodies up to the cap come whole, past their first room too; a longer one
+// is cut at the cap and said to be cut short.
 TEST(FetchPageTest, LargeBodyStreamsAndIsCapped) {
-  const long long size = kMaxBodyBytes + 100000LL;
-  LoopbackServer server([&](const std::string&) {
-    return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", size};
-  });
-  const ByteSet body = FetchPage(server.Url("/huge").c_str(), 0);
-  EXPECT_EQ(ByteSetLength(body), kMaxBodyBytes);
-  EXPECT_EQ(body.back(), 'x');
+  const struct {
+    long long size;
+    int kept;
+    bool cutShort;
+  } cases[] = {
+      {kFirstBodyRoomBytes + 1LL, kFirstBodyRoomBytes + 1, false},
+      {kMaxBodyBytes, kMaxBodyBytes, false},
+      {kMaxBodyBytes + 100000LL, kMaxBodyBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    LoopbackServer server([&](const std::string&) {
+      return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.size) + "\r\n\r\n", c.size};
+    });
+    bool cutShort = !c.cutShort;
+    const ByteSet body = FetchPage(server.Url("/huge").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                                   nullptr, std::nullopt, nullptr, &cutShort);
+    EXPECT_EQ(ByteSetLength(body), c.kept);
+    EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
+    EXPECT_EQ(cutShort, c.cutShort);
+  }
 }
 
 // A fetch that meets the process's bound keeps the bytes that fitted in the
@@ -457,12 +473,18 @@ TEST(FetchPageTest, BodyMeetingTheProcessBoundKeepsWhatFitted) {
   LoopbackServer server([](const std::string&) {
     return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", 1000000};
   });
-  const ByteSet body = FetchPage(server.Url("/b").c_str(), 0);
+  bool cutShort = false;
+  const ByteSet body = FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                                 nullptr, std::nullopt, nullptr, &cutShort);
   SetHeldBodyBoundForTesting(0);
   EXPECT_EQ(ByteSetLength(body), 3 * 64 * 1024);
   EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
+  EXPECT_TRUE(cutShort);
   // The room is handed back: the next fetch gets its whole body.
-  EXPECT_EQ(ByteSetLength(FetchPage(server.Url("/b").c_str(), 0)), 1000000);
+  EXPECT_EQ(ByteSetLength(FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                                    nullptr, std::nullopt, nullptr, &cutShort)),
+            1000000);
+  EXPECT_FALSE(cutShort);
 }
 
 TEST(FetchPageTest, SilentServerTimesOut) {

@@ -232,7 +232,9 @@ TEST(HostileServerMemoryTest, EndlessBodyPeakStaysNearTheCap) {
     // The sanitizers' shadow memory multiplies every figure, so there the
     // number is only printed.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(growth, kMaxBodyBytes / 1024 + 7168);
+    // The body at the cap, the first room it left, and the transfer's own
+    // buffers.
+    EXPECT_LT(growth, (kMaxBodyBytes + kFirstBodyRoomBytes) / 1024 + 7168);
 #endif
   }
   InternetSetTimeoutsForTesting(60000, 30000);
