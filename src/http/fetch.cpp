@@ -56,6 +56,12 @@ struct HeldBodyBytes {
   }
 };
 
+}  // namespace
+
+BodyHold::~BodyHold() { heldBodyBytes.fetch_sub(roomBytes); }
+
+namespace {
+
 // Body bytes are taken from the process's room this many at a time.
 constexpr std::size_t kRoomStepBytes = 64 * 1024;
 
@@ -102,7 +108,7 @@ struct FetchState {
   ByteSet& postBytes;
   std::optional<TextView> proxy;
   Text& rawHeaders;
-  bool& cutShort;
+  BodyHold& hold;
 };
 
 // A value that goes into a header line ends at its first line break: a CR
@@ -132,7 +138,7 @@ void AddDefaultHeaderLines(const Text& url, FetchState& s) {
 }
 
 ByteSet Fetch(const Text& url, FetchState& s, int followed) {
-  s.cutShort = false;
+  s.hold.cutShort = false;
   const char* verb = s.method == 1 ? "POST" : "GET";
   const Text agent = AgentFor(s.headers);
 
@@ -190,11 +196,11 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
     const std::size_t room = kMaxBodyBytes - body.size();
     if (count > room) {
       AppendWithinBound(body, buffer.data(), room, held);
-      s.cutShort = true;
+      s.hold.cutShort = true;
       break;
     }
     if (!AppendWithinBound(body, buffer.data(), count, held)) {
-      s.cutShort = true;
+      s.hold.cutShort = true;
       break;
     }
   }
@@ -236,7 +242,7 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
 
   // A 301 without a Location line has nowhere to go: it is the final response.
   if (sawLocation && TextBetween(s.rawHeaders, "HTTP/1.1 ", " Moved") == "301") {
-    s.cutShort = false;  // the 301's own body is dropped
+    s.hold.cutShort = false;  // the 301's own body is dropped
     if (followed >= kMaxFollowed301) return {};
     const Text next = ConcatTexts(Text(s.location), path);
     s.location.clear();
@@ -250,6 +256,8 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
   const ByteSet marker = ToByteSet("charset=utf-8");
   const int at = FindByteSet(ByteSetLeft(body, kCharsetWindow - 1 + static_cast<int>(marker.size()) - 1), marker);
   if ((at > 0 && at < kCharsetWindow) || FindText(s.rawHeaders, "charset=utf-8") != -1) Utf8BodyToGbk(body);
+  s.hold.roomBytes += held.bytes;
+  held.bytes = 0;
   return body;
 }
 
@@ -257,10 +265,10 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
 
 ByteSet FetchPage(const Text& url, int method, TextView postText, Text* cookies, Text* receivedCookies,
                   Text* headers, Text* location, bool noRedirect, ByteSet* postBytes, std::optional<TextView> proxy,
-                  Text* rawHeaders, bool* cutShort) {
+                  Text* rawHeaders, BodyHold* hold) {
   Text localReceivedCookies, localHeaders, localLocation, localRawHeaders;
   ByteSet localPostBytes;
-  bool localCutShort = false;
+  BodyHold localHold;
   FetchState s{method,
                postText,
                cookies,
@@ -271,6 +279,6 @@ ByteSet FetchPage(const Text& url, int method, TextView postText, Text* cookies,
                postBytes != nullptr ? *postBytes : localPostBytes,
                proxy,
                rawHeaders != nullptr ? *rawHeaders : localRawHeaders,
-               cutShort != nullptr ? *cutShort : localCutShort};
+               hold != nullptr ? *hold : localHold};
   return Fetch(url, s, 0);
 }

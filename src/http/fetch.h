@@ -26,7 +26,7 @@
 // comes back in code page 936. Bodies are cut at kMaxBodyBytes, and all
 // fetches of the process together hold at most kMaxHeldBodyBytes of body: a
 // fetch that would go past either ends as if its next read had failed, with
-// the bytes read so far as its body, and tells `cutShort` so. The result is
+// the bytes read so far as its body, and tells `hold` so. The result is
 // empty when the request failed; no failure is reported otherwise.
 #pragma once
 
@@ -56,14 +56,35 @@ inline constexpr int kFirstBodyRoomBytes = 8 * 1024 * 1024;
 // whatever the servers send.
 inline constexpr long long kMaxHeldBodyBytes = 128LL * 1024 * 1024;
 
+// What a caller that goes on working on a body after the fetch keeps of it
+// besides its bytes. The body's share of the process's room for bodies stays
+// taken until the hold goes, so that pages being scraped count against
+// kMaxHeldBodyBytes as pages being read do: let it go with the body.
+//
+//   BodyHold hold;
+//   ByteSet body = FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+//                            std::nullopt, nullptr, &hold);
+//   if (hold.cutShort) ...   // the body's end is missing
+struct BodyHold {
+  BodyHold() = default;
+  BodyHold(const BodyHold&) = delete;
+  BodyHold& operator=(const BodyHold&) = delete;
+  ~BodyHold();
+
+  // The body was cut at one of the two bounds.
+  bool cutShort = false;
+  // The room held for the body, handed back by the destructor.
+  long long roomBytes = 0;
+};
+
 // `method` 1 is a POST; any value but 0 sends `postBytes` (filled from
 // `postText` when empty). `receivedCookies` gets the response's Set-Cookie
 // pairs, each followed by "; "; `location` its Location value, or the raw
 // header text when there is none; `rawHeaders` the raw header text;
-// `cutShort` whether the body was cut short by one of the two bounds, so
-// that its end is missing.
+// `hold` whether the body was cut short, and its room until the hold goes
+// (without a hold the room is handed back as the call returns).
 ByteSet FetchPage(const Text& url, int method = 0, TextView postText = {}, Text* cookies = nullptr,
                   Text* receivedCookies = nullptr, Text* headers = nullptr, Text* location = nullptr,
                   bool noRedirect = false, ByteSet* postBytes = nullptr,
                   std::optional<TextView> proxy = std::nullopt, Text* rawHeaders = nullptr,
-                  bool* cutShort = nullptr);
+                  BodyHold* hold = nullptr);

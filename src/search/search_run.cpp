@@ -1,6 +1,8 @@
 // The search run, from a keyword and a page number to rows of the list.
 #include "search/search_run.h"
 
+#include <algorithm>
+
 #include "http/fetch.h"
 #include "platform/core/message_box.h"
 #include "search/query.h"
@@ -28,17 +30,16 @@ void SearchWorker(Text keyword, int page, const SearchView& view) {
   const Text url = BuildQueryUrl(keyword, page);
   TextArray entries;
   {
-    // The page and its text go as soon as the entries are cut out: a large
-    // page is not held while its rows go in, nor while a box is open.
-    bool cutShort = false;
-    Text pageText;
-    {
-      const ByteSet body =
-          FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, std::nullopt, nullptr, &cutShort);
-      pageText = ByteSetToText(body);
-    }
+    // The page is scraped where it was read, as the text up to its first
+    // zero byte, and it goes, with its share of the room for pages, as soon
+    // as the entries are cut out: a large page is neither copied nor held
+    // while its rows go in or a box is open.
+    BodyHold hold;
+    const ByteSet body =
+        FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, std::nullopt, nullptr, &hold);
+    const TextView pageText(reinterpret_cast<const char*>(body.data()), std::min(body.find(static_cast<unsigned char>(0)), body.size()));
     // A page cut short by a bound still gives the entries that arrived whole.
-    entries = ExtractResultEntries(pageText, cutShort);
+    entries = ExtractResultEntries(pageText, hold.cutShort);
   }
   const int count = TextArrayCount(entries);
   for (int i = 1; i <= count; ++i) {

@@ -457,12 +457,13 @@ TEST(FetchPageTest, LargeBodyStreamsAndIsCapped) {
     LoopbackServer server([&](const std::string&) {
       return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.size) + "\r\n\r\n", c.size};
     });
-    bool cutShort = !c.cutShort;
+    BodyHold hold;
+    hold.cutShort = !c.cutShort;
     const ByteSet body = FetchPage(server.Url("/huge").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                                   nullptr, std::nullopt, nullptr, &cutShort);
+                                   nullptr, std::nullopt, nullptr, &hold);
     EXPECT_EQ(ByteSetLength(body), c.kept);
     EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
-    EXPECT_EQ(cutShort, c.cutShort);
+    EXPECT_EQ(hold.cutShort, c.cutShort);
   }
 }
 
@@ -473,18 +474,24 @@ TEST(FetchPageTest, BodyMeetingTheProcessBoundKeepsWhatFitted) {
   LoopbackServer server([](const std::string&) {
     return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", 1000000};
   });
-  bool cutShort = false;
-  const ByteSet body = FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                                 nullptr, std::nullopt, nullptr, &cutShort);
+  ByteSet body;
+  {
+    BodyHold hold;
+    body = FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                     std::nullopt, nullptr, &hold);
+    EXPECT_TRUE(hold.cutShort);
+    // While the hold keeps the first body's room, a second fetch finds none.
+    EXPECT_TRUE(FetchPage(server.Url("/b").c_str(), 0).empty());
+  }
   SetHeldBodyBoundForTesting(0);
   EXPECT_EQ(ByteSetLength(body), 3 * 64 * 1024);
   EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
-  EXPECT_TRUE(cutShort);
   // The room is handed back: the next fetch gets its whole body.
+  BodyHold hold;
   EXPECT_EQ(ByteSetLength(FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                                    nullptr, std::nullopt, nullptr, &cutShort)),
+                                    nullptr, std::nullopt, nullptr, &hold)),
             1000000);
-  EXPECT_FALSE(cutShort);
+  EXPECT_FALSE(hold.cutShort);
 }
 
 TEST(FetchPageTest, SilentServerTimesOut) {
