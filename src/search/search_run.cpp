@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "http/fetch.h"
+#include "platform/core/heap.h"
 #include "platform/core/message_box.h"
 #include "search/query.h"
 #include "search/scrape.h"
@@ -22,6 +23,7 @@ Text EmptyResultMessage() {
 }
 
 void SearchWorker(Text keyword, int page, const SearchView& view) {
+  const quorvane::HeapWork work;
   // Label, button and clearing come before the fetch, so they show at once.
   view.setPageLabelCaption(NumberToText(page));
   view.setPrevPageButtonEnabled(page != 1);
