@@ -10,6 +10,7 @@
 #include "http/fetch_internal.h"
 #include "http/response_body.h"
 #include "http/url_parts.h"
+#include "platform/core/heap.h"
 #include "platform/inet/wininet.h"
 #include "text/byte_set.h"
 #include "text/text_array.h"
@@ -76,11 +77,21 @@ ByteSet RoomForBody() {
   return body;
 }
 
+// Moves the body into room for the longest body kept: a fresh mapping, so
+// only the pages it fills are touched. The pages of the first room go back
+// to the system at once: left filled on the heap, they would count beside
+// the body they no longer hold until another body came to reuse them.
+void MoveToLargestRoom(ByteSet& body) {
+  ByteSet larger;
+  larger.reserve(static_cast<std::size_t>(kMaxBodyBytes));
+  larger.append(body);
+  body.swap(larger);
+  quorvane::HandBackPages(larger.data(), larger.capacity());
+}
+
 // Appends n bytes while the fetch's share of the process's room holds them,
 // taking more room as needed; when no more is granted, keeps what fits and
-// returns false. A body that outgrows its first room moves, once, into room
-// for the longest body kept: a fresh mapping, so only the pages it fills
-// are touched.
+// returns false. A body that outgrows its first room moves, once.
 bool AppendWithinBound(ByteSet& body, const unsigned char* bytes, std::size_t n, HeldBodyBytes& held) {
   bool granted = true;
   while (body.size() + n > static_cast<std::size_t>(held.bytes)) {
@@ -90,7 +101,7 @@ bool AppendWithinBound(ByteSet& body, const unsigned char* bytes, std::size_t n,
       break;
     }
   }
-  if (body.size() + n > body.capacity()) body.reserve(static_cast<std::size_t>(kMaxBodyBytes));
+  if (body.size() + n > body.capacity()) MoveToLargestRoom(body);
   body.append(bytes, n);
   return granted;
 }

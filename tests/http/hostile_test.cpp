@@ -232,9 +232,7 @@ TEST(HostileServerMemoryTest, EndlessBodyPeakStaysNearTheCap) {
     // The sanitizers' shadow memory multiplies every figure, so there the
     // number is only printed.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The body at the cap, the first room it left, and the transfer's own
-    // buffers.
-    EXPECT_LT(growth, (kMaxBodyBytes + kFirstBodyRoomBytes) / 1024 + 7168);
+    EXPECT_LT(growth, kMaxBodyBytes / 1024 + 7168);
 #endif
   }
   InternetSetTimeoutsForTesting(60000, 30000);

@@ -3,8 +3,10 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quorvane {
@@ -49,6 +51,13 @@ void* AllocateLargeBlock(std::size_t bytes) {
     madvise(static_cast<char*>(p) + kLargeBlockBytes, whole - kLargeBlockBytes, MADV_HUGEPAGE);
   }
   return p;
+}
+
+void HandBackPages(void* block, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 }  // namespace quorvane

@@ -50,4 +50,9 @@ inline constexpr std::size_t kLargeBlockBytes = 2 << 20;
 // into a huge page leaves the rest of that one page unused.
 void* AllocateLargeBlock(std::size_t bytes);
 
+// Hands the whole pages of a block that is about to be freed back to the
+// system at once, instead of leaving them filled on the heap until a later
+// block reuses them; the block's bytes are lost.
+void HandBackPages(void* block, std::size_t bytes);
+
 }  // namespace quorvane
