@@ -65,6 +65,11 @@ class LargePageTest : public MainWindowTest {
 };
 
 TEST_F(LargePageTest, AHundredThousandSharesAllBecomeRows) {
+#if defined(__SANITIZE_THREAD__)
+  // Threads meet here as on the page cut short below, only 100,000 times
+  // over, which under ThreadSanitizer takes longer than any bound we set.
+  GTEST_SKIP() << "the threads of a run are checked on the smaller page";
+#endif
   const std::vector<TestRecord> records = Records(100000);
   const std::string page = ResultPage(records);
   ASSERT_GT(page.size(), 24u << 20);  // three times the longest body once kept
