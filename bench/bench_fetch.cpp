@@ -275,7 +275,8 @@ LoopbackServer& EndlessServer() {
 
 // range(0) overlapping runs, each a fetch of an endless body, then the
 // page text and the scrape of its entries (a search run without the window,
-// whose rows or box only add small texts). Counts the runs that ended.
+// whose rows or box only add small texts; bench_ui's BM_BurstOfEndlessRuns
+// runs the real ones). Counts the runs that ended.
 void BM_OverlappingEndlessRuns(benchmark::State& state) {
   const int runs = static_cast<int>(state.range(0));
   const std::string plain = EndlessServer().Url("/p");
@@ -287,12 +288,17 @@ void BM_OverlappingEndlessRuns(benchmark::State& state) {
       std::vector<std::thread> threads;
       for (int i = 0; i < runs; ++i) {
         threads.emplace_back([&, i] {
-          Text pageText;
+          // As a search run does: the page scraped where it was read, its
+          // room held until it goes.
+          TextArray entries;
           {
-            const ByteSet body = FetchPage((i % 2 == 0 ? plain : utf8).c_str(), 0);
-            pageText = ByteSetToText(body);
+            BodyHold hold;
+            const ByteSet body = FetchPage((i % 2 == 0 ? plain : utf8).c_str(), 0, {}, nullptr, nullptr, nullptr,
+                                           nullptr, false, nullptr, std::nullopt, nullptr, &hold);
+            const TextView pageText(reinterpret_cast<const char*>(body.data()),
+                                    std::min(body.find(static_cast<unsigned char>(0)), body.size()));
+            entries = ExtractResultEntries(pageText, hold.cutShort);
           }
-          const TextArray entries = ExtractResultEntries(pageText);
           for (int e = 1; e <= TextArrayCount(entries); ++e) benchmark::DoNotOptimize(ParseResultEntry(TextArrayAt(entries, e)));
           ++ended;
         });

@@ -18,6 +18,19 @@
 //   BM_StartToShown     from starting the program to its main window being
 //                       mapped on the display, beside a bare GTK window
 //                       started the same way in turn (limit_ms, ratio).
+//   BM_LargePageRows    a result page of 25,000 and of 100,000 shares (7.4
+//                       and 25 MB) from a loopback site, through the next-page
+//                       button's real run: the seconds from the click to
+//                       the last row being in the list, and how long the
+//                       window thread took meanwhile to answer a call from
+//                       another thread (answer_ms, median and max), which
+//                       input and drawing wait on as well.
+//   BM_BurstOfEndlessRuns
+//                       200 quick next-page clicks against a site whose
+//                       bodies never end, every box closed as it shows: the
+//                       process's peak resident memory over the burst
+//                       (VmHWM, reset before it), its resident memory before,
+//                       and 1 s and 10 s after the last run has ended.
 //   BM_IdleMemory       the memory of the program and every process it
 //                       started (its web engine's), once all are idle:
 //                       proportional (PSS) and resident (RSS) sizes summed
@@ -28,6 +41,8 @@
 //   build/bench/bench_ui --benchmark_counters_tabular=true
 //   build/bench/bench_ui --benchmark_filter=RowsFromWorker --benchmark_repetitions=3 --benchmark_counters_tabular=true
 //   build/bench/bench_ui --benchmark_filter='StartToShown|IdleMemory'
+//   build/bench/bench_ui --benchmark_filter=BurstOfEndlessRuns   (alone: a fresh heap)
+//   build/bench/bench_ui --benchmark_filter=LargePageRows
 //   QUORVANE_PROGRAM=/other/build/quorvane build/bench/bench_ui ...
 //                       measures another build of the program instead
 //
@@ -54,6 +69,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -61,12 +77,16 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_server.h"
 #include "platform/gui/gtk_text.h"
 #include "platform/gui/toolkit.h"
+#include "platform/gui/toolkit_testing.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_internal.h"
 #include "platform/gui/window_testing.h"
+#include "result_page.h"
 #include "search/search_view.h"
+#include "ui/actions.h"
 #include "ui/main_window.h"
 #include "ui/start_page.h"
 
@@ -460,6 +480,202 @@ void BM_RowsFourSteps(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_RowsFourSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Runs of the real program --------------------------------------------------
+
+// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:"), or a count
+// ("Threads:").
+long long SelfStatus(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long long value = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0) value = std::atoll(line + n);
+  }
+  std::fclose(f);
+  return std::strcmp(field, "Threads:") == 0 ? value : value * 1024;
+}
+
+// Starts the peak resident size (VmHWM) again from the current size.
+void ResetPeakMemory() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Closes every open box titled `title` (code page 936); how many.
+int CloseBoxes(const std::string& title) {
+  int closed = 0;
+  RunOnWindowThread([&] {
+    while (CloseMessageBox(title)) ++closed;
+  });
+  return closed;
+}
+
+int OpenBoxCount() {
+  size_t open = 0;
+  RunOnWindowThread([&] { open = OpenMessageBoxes().size(); });
+  return static_cast<int>(open);
+}
+
+// Waits until the process's count of threads has not changed for a second,
+// the runs' threads having ended, or for `timeoutSeconds`: the time of the
+// last change.
+double WaitForThreadsToSettle(double timeoutSeconds) {
+  const double deadline = Now() + timeoutSeconds;
+  long long threads = SelfStatus("Threads:");
+  double changed = Now();
+  while (Now() < changed + 1 && Now() < deadline) {
+    usleep(5000);
+    const long long now = SelfStatus("Threads:");
+    if (now != threads) {
+      threads = now;
+      changed = Now();
+    }
+  }
+  return changed;
+}
+
+// A result page of `shares` shares: 100,000 make about 25 MB.
+std::string LargePage(int shares) {
+  const std::string part = Utf8ToGbk("演示合集第"), zip = Utf8ToGbk("部分.zip");
+  const std::string sharer = Utf8ToGbk("云端小助手");
+  std::vector<TestRecord> records;
+  records.reserve(static_cast<size_t>(shares));
+  for (int i = 0; i < shares; ++i) {
+    const std::string n = std::to_string(i);
+    records.push_back({part + n + zip, n + " MB", sharer, "http://pan.quorvane.example/s/1large" + n});
+  }
+  return ResultPage(records);
+}
+
+// A site that serves the page last given to it for every address.
+struct LargePageSite {
+  std::mutex mutex;
+  std::shared_ptr<const std::string> page = std::make_shared<std::string>();
+  LoopbackServer server{[this](const std::string&) {
+    std::shared_ptr<const std::string> served;
+    {
+      std::lock_guard lock(mutex);
+      served = page;
+    }
+    return ServerReply{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                       std::to_string(served->size()) + "\r\n\r\n" + *served};
+  }};
+};
+
+// state.range(0): the shares on the page.
+void BM_LargePageRows(benchmark::State& state) {
+  if (windowThread == nullptr) {
+    state.SkipWithError("no window");
+    return;
+  }
+  const int shares = static_cast<int>(state.range(0));
+  Control* list = windowThread->list;
+  static LargePageSite site;
+  {
+    std::lock_guard lock(site.mutex);
+    site.page = std::make_shared<std::string>(LargePage(shares));
+    state.counters["page_MB"] = static_cast<double>(site.page->size()) / 1e6;
+  }
+  RouteToLoopback("so.quorvane.example:80", site.server.port());
+  const std::string boxTitle = Utf8ToGbk("信息：");
+  const std::string lastLink = "http://pan.quorvane.example/s/1large" + std::to_string(shares - 1);
+  std::vector<double> answers;
+  for (auto _ : state) {
+    ListDeleteAllRows(list);
+    const double start = Now();
+    RunOnWindowThread(OnNextPageClicked);
+    // Every poll is a call the window thread answers between two rows.
+    int rows = 0;
+    bool boxShown = false;
+    while (rows < shares && !boxShown && Now() < start + 300) {
+      usleep(10000);
+      const double asked = Now();
+      rows = ListRowCount(list);
+      answers.push_back(Now() - asked);
+      boxShown = rows == 0 && OpenBoxCount() > 0;
+    }
+    state.SetIterationTime(Now() - start);
+    if (rows != shares || ListCellText(list, shares - 1, 3) != lastLink) {
+      CloseBoxes(boxTitle);
+      state.SkipWithError("the page did not give every share as a row");
+      break;
+    }
+    WaitForThreadsToSettle(10);
+  }
+  if (answers.empty()) return;
+  state.counters["answer_ms"] = Median(answers) * 1e3;
+  state.counters["answer_max_ms"] = *std::max_element(answers.begin(), answers.end()) * 1e3;
+  ListDeleteAllRows(list);
+}
+BENCHMARK(BM_LargePageRows)->ArgName("shares")->Arg(25000)->Arg(100000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// Bodies that never end; the odd pages declare UTF-8, so that the
+// conversion runs too.
+LoopbackServer& EndlessSite() {
+  static LoopbackServer server([](const std::string& request) {
+    const std::string target = RequestTarget(request);
+    const bool odd = !target.empty() && (target[target.find("&by") - 1] - '0') % 2 == 1;
+    return ServerReply{std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html") + (odd ? "; charset=utf-8" : "") +
+                           "\r\n\r\n<html><body>",
+                       1LL << 50};
+  });
+  return server;
+}
+
+constexpr int kBurstRuns = 200;
+
+void BM_BurstOfEndlessRuns(benchmark::State& state) {
+  if (windowThread == nullptr) {
+    state.SkipWithError("no window");
+    return;
+  }
+  RouteToLoopback("so.quorvane.example:80", EndlessSite().port());
+  const std::string boxTitle = Utf8ToGbk("信息：");
+  std::vector<double> peak, before, after1, after10, seconds;
+  for (auto _ : state) {
+    before.push_back(static_cast<double>(SelfStatus("VmRSS:")));
+    ResetPeakMemory();
+    const double start = Now();
+    int closed = 0;
+    for (int i = 0; i < kBurstRuns; ++i) {
+      RunOnWindowThread(OnNextPageClicked);
+      usleep(5000);
+      closed += CloseBoxes(boxTitle);
+    }
+    while (closed < kBurstRuns && Now() < start + 600) {
+      usleep(20000);
+      closed += CloseBoxes(boxTitle);
+    }
+    if (closed < kBurstRuns) {
+      state.SkipWithError("a run did not end");
+      break;
+    }
+    // A run ends right after its box is closed.
+    const double ended = WaitForThreadsToSettle(30);
+    seconds.push_back(ended - start);
+    state.SetIterationTime(ended - start);
+    peak.push_back(static_cast<double>(SelfStatus("VmHWM:")));
+    usleep(static_cast<useconds_t>(std::max(0.0, ended + 1 - Now()) * 1e6));
+    after1.push_back(static_cast<double>(SelfStatus("VmRSS:")));
+    usleep(static_cast<useconds_t>(std::max(0.0, ended + 10 - Now()) * 1e6));
+    after10.push_back(static_cast<double>(SelfStatus("VmRSS:")));
+  }
+  if (peak.empty()) return;
+  state.counters["before_MB"] = Median(before) / 1e6;
+  state.counters["peak_MB"] = Median(peak) / 1e6;
+  state.counters["after_1s_MB"] = Median(after1) / 1e6;
+  state.counters["after_10s_MB"] = Median(after10) / 1e6;
+  state.counters["kept_10s_MB"] = (Median(after10) - Median(before)) / 1e6;
+  state.counters["peak_limit_MB"] = 512 * 1.048576;
+  state.counters["kept_limit_MB"] = 64 * 1.048576;
+}
+// One burst, in a process whose heap has seen nothing like it: run it alone.
+BENCHMARK(BM_BurstOfEndlessRuns)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // Start to shown --------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "http/fetch_internal.h"
 #include "http/response_body.h"
 #include "http/url_parts.h"
+#include "platform/core/heap.h"
 #include "platform/inet/wininet.h"
 #include "text/byte_set.h"
 #include "text/text_array.h"
@@ -56,32 +57,53 @@ struct HeldBodyBytes {
   }
 };
 
+}  // namespace
+
+BodyHold::~BodyHold() { heldBodyBytes.fetch_sub(roomBytes); }
+
+namespace {
+
 // Body bytes are taken from the process's room this many at a time.
 constexpr std::size_t kRoomStepBytes = 64 * 1024;
 
-// An empty body with room for the longest body kept. The room is only
+// An empty body with room for kFirstBodyRoomBytes. The room is only
 // reserved: a page is touched when a byte lands on it, so a small body costs
-// what it holds, on heap pages earlier fetches already faulted in, and a
-// large one grows in place, never copied and never held twice, on huge pages
-// past its first 2 MiB.
+// what it holds, on heap pages earlier fetches already faulted in, and one of
+// up to that size grows in place, never copied, on huge pages past its first
+// 2 MiB.
 ByteSet RoomForBody() {
   ByteSet body;
-  body.reserve(static_cast<std::size_t>(kMaxBodyBytes));
+  body.reserve(static_cast<std::size_t>(kFirstBodyRoomBytes));
   return body;
+}
+
+// Moves the body into room for the longest body kept: a fresh mapping, so
+// only the pages it fills are touched. The pages of the first room go back
+// to the system at once: left filled on the heap, they would count beside
+// the body they no longer hold until another body came to reuse them.
+void MoveToLargestRoom(ByteSet& body) {
+  ByteSet larger;
+  larger.reserve(static_cast<std::size_t>(kMaxBodyBytes));
+  larger.append(body);
+  body.swap(larger);
+  quorvane::HandBackPages(larger.data(), larger.capacity());
 }
 
 // Appends n bytes while the fetch's share of the process's room holds them,
 // taking more room as needed; when no more is granted, keeps what fits and
-// returns false.
+// returns false. A body that outgrows its first room moves, once.
 bool AppendWithinBound(ByteSet& body, const unsigned char* bytes, std::size_t n, HeldBodyBytes& held) {
+  bool granted = true;
   while (body.size() + n > static_cast<std::size_t>(held.bytes)) {
     if (!held.Take(kRoomStepBytes)) {
-      body.append(bytes, static_cast<std::size_t>(held.bytes) - body.size());
-      return false;
+      n = static_cast<std::size_t>(held.bytes) - body.size();
+      granted = false;
+      break;
     }
   }
+  if (body.size() + n > body.capacity()) MoveToLargestRoom(body);
   body.append(bytes, n);
-  return true;
+  return granted;
 }
 
 // The call's variables, each the caller's or a local stand-in for an
@@ -97,6 +119,7 @@ struct FetchState {
   ByteSet& postBytes;
   std::optional<TextView> proxy;
   Text& rawHeaders;
+  BodyHold& hold;
 };
 
 // A value that goes into a header line ends at its first line break: a CR
@@ -126,6 +149,7 @@ void AddDefaultHeaderLines(const Text& url, FetchState& s) {
 }
 
 ByteSet Fetch(const Text& url, FetchState& s, int followed) {
+  s.hold.cutShort = false;
   const char* verb = s.method == 1 ? "POST" : "GET";
   const Text agent = AgentFor(s.headers);
 
@@ -172,7 +196,7 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
 
   // A hostile or broken server must not exhaust memory: past the cap, or
   // once the process holds all the body bytes it allows, the body is
-  // treated as if the next read had failed.
+  // treated as if the next read had failed, and is known to be cut short.
   HeldBodyBytes held;
   ByteSet body = RoomForBody();
   ByteSet buffer = BlankByteSet(kReadSize);  // only the bytes a read reports are used
@@ -180,9 +204,16 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
     DWORD count = 0;
     InternetReadFile(request, buffer.data(), kReadSize, &count);
     if (count == 0) break;
-    const std::size_t take = std::min<std::size_t>(count, kMaxBodyBytes - body.size());
-    if (!AppendWithinBound(body, buffer.data(), take, held)) break;
-    if (body.size() >= static_cast<std::size_t>(kMaxBodyBytes)) break;
+    const std::size_t room = kMaxBodyBytes - body.size();
+    if (count > room) {
+      AppendWithinBound(body, buffer.data(), room, held);
+      s.hold.cutShort = true;
+      break;
+    }
+    if (!AppendWithinBound(body, buffer.data(), count, held)) {
+      s.hold.cutShort = true;
+      break;
+    }
   }
 
   s.rawHeaders = BlankText(kRawHeaderSize);
@@ -222,6 +253,7 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
 
   // A 301 without a Location line has nowhere to go: it is the final response.
   if (sawLocation && TextBetween(s.rawHeaders, "HTTP/1.1 ", " Moved") == "301") {
+    s.hold.cutShort = false;  // the 301's own body is dropped
     if (followed >= kMaxFollowed301) return {};
     const Text next = ConcatTexts(Text(s.location), path);
     s.location.clear();
@@ -235,6 +267,8 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
   const ByteSet marker = ToByteSet("charset=utf-8");
   const int at = FindByteSet(ByteSetLeft(body, kCharsetWindow - 1 + static_cast<int>(marker.size()) - 1), marker);
   if ((at > 0 && at < kCharsetWindow) || FindText(s.rawHeaders, "charset=utf-8") != -1) Utf8BodyToGbk(body);
+  s.hold.roomBytes += held.bytes;
+  held.bytes = 0;
   return body;
 }
 
@@ -242,9 +276,10 @@ ByteSet Fetch(const Text& url, FetchState& s, int followed) {
 
 ByteSet FetchPage(const Text& url, int method, TextView postText, Text* cookies, Text* receivedCookies,
                   Text* headers, Text* location, bool noRedirect, ByteSet* postBytes, std::optional<TextView> proxy,
-                  Text* rawHeaders) {
+                  Text* rawHeaders, BodyHold* hold) {
   Text localReceivedCookies, localHeaders, localLocation, localRawHeaders;
   ByteSet localPostBytes;
+  BodyHold localHold;
   FetchState s{method,
                postText,
                cookies,
@@ -254,6 +289,7 @@ ByteSet FetchPage(const Text& url, int method, TextView postText, Text* cookies,
                noRedirect,
                postBytes != nullptr ? *postBytes : localPostBytes,
                proxy,
-               rawHeaders != nullptr ? *rawHeaders : localRawHeaders};
+               rawHeaders != nullptr ? *rawHeaders : localRawHeaders,
+               hold != nullptr ? *hold : localHold};
   return Fetch(url, s, 0);
 }

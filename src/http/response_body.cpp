@@ -9,10 +9,11 @@
 
 namespace {
 
-// Beyond this much without a place to cut, a piece is cut where it stands.
-// Only a body with no two ASCII or common CJK characters in a row for a whole
-// megabyte gets there, and at worst it loses one character's fidelity at
-// each such cut; the conversion of any page stays within a few times this.
+// Beyond this much without a place to cut, a piece is cut at the start of
+// the character that stands there. Only a body with no two ASCII or common
+// CJK characters in a row for a whole megabyte gets there (a page of kana or
+// full-width forms); the conversion of any page stays within a few times
+// this.
 constexpr std::size_t kMaxUncutBytes = 1024 * 1024;
 
 bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
@@ -41,6 +42,18 @@ std::size_t LastCut(const ByteSet& s, std::size_t from, std::size_t to) {
   return 0;
 }
 
+// A cut at `p` that splits no character: `p` itself, or the lead byte of
+// the sequence that reaches over it. No sequence runs on past a byte that
+// is not a continuation byte, valid or not, so a cut just before one
+// changes nothing either side of it. A run of continuation bytes longer
+// than any sequence belongs to no character and is cut where it stands.
+std::size_t CharacterStart(const ByteSet& s, std::size_t from, std::size_t p) {
+  for (std::size_t q = p; q > from && p - q <= 3; --q) {
+    if (!IsContinuation(s[q])) return q;
+  }
+  return p;
+}
+
 // Where the piece that starts at `from` ends.
 std::size_t PieceEnd(const ByteSet& s, std::size_t from, std::size_t pieceBytes) {
   std::size_t limit = from + pieceBytes;
@@ -51,7 +64,7 @@ std::size_t PieceEnd(const ByteSet& s, std::size_t from, std::size_t pieceBytes)
     cut = LastCut(s, limit, next);
     limit = next;
   }
-  return cut != 0 ? cut : limit;
+  return cut != 0 ? cut : limit < s.size() ? CharacterStart(s, from, limit) : limit;
 }
 
 }  // namespace

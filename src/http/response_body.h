@@ -14,7 +14,8 @@ inline constexpr int kBodyPieceBytes = 64 * 1024;
 // Replaces the UTF-8 bytes of `body` with the code page 936 bytes that
 // Utf8ToGbkBytes gives for the whole body. The body is converted a piece of
 // about `pieceBytes` at a time, each piece cut between two characters that
-// no neighbour changes (ASCII and the common CJK range), and each piece's
+// no neighbour changes (ASCII and the common CJK range), or where a long
+// stretch holds no such place, at the start of a character; each piece's
 // result is written over the bytes already converted: it is never longer
 // than its source, so the body never grows and keeps its storage.
 void Utf8BodyToGbk(ByteSet& body, int pieceBytes = kBodyPieceBytes);

@@ -20,8 +20,24 @@ Text EntryEnd() { return ConcatTexts(Text("</p><div class=\"other\">"), kCloudDr
 
 }  // namespace
 
-TextArray ExtractResultEntries(TextView pageText) {
-  const Text listing = TextBetween(pageText, kListingStart, kListingEnd);
+namespace {
+
+// The listing of a page whose end never arrived: from its start to the end
+// of what came, unless its end did arrive after all. The last entry, whose
+// end marker is missing, is then left out by the entry extraction itself.
+Text ListingOfCutPage(TextView pageText) {
+  const int start = FindText(pageText, kListingStart, 1, true);
+  if (start == -1) return {};
+  const TextView rest = pageText.substr(static_cast<std::size_t>(start - 1) + kListingStart.size());
+  if (FindText(rest, kListingEnd, 1, true) != -1) return TextBetween(pageText, kListingStart, kListingEnd);
+  return Text(rest);
+}
+
+}  // namespace
+
+TextArray ExtractResultEntries(TextView pageText, bool cutShort) {
+  const Text listing =
+      cutShort ? ListingOfCutPage(pageText) : TextBetween(pageText, kListingStart, kListingEnd);
   TextArray entries;
   ExtractAllBetween(listing, kEntryStart, EntryEnd(), entries, 0, kEntryPrefix);
   return entries;

@@ -22,7 +22,10 @@ struct ResultRecord {
 };
 
 // The entry texts of the page, in page order; empty when it lists nothing.
-TextArray ExtractResultEntries(TextView pageText);
+// A page `cutShort` (its fetch stopped at a bound) may lack the listing's
+// end: its listing then runs to the end of the text, so that every entry
+// that arrived whole is found.
+TextArray ExtractResultEntries(TextView pageText, bool cutShort = false);
 
 // The four fields of one entry; keyword highlighting is removed from the
 // name, and a share without a size is a folder ("文件夹").

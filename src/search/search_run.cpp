@@ -1,7 +1,10 @@
 // The search run, from a keyword and a page number to rows of the list.
 #include "search/search_run.h"
 
+#include <algorithm>
+
 #include "http/fetch.h"
+#include "platform/core/heap.h"
 #include "platform/core/message_box.h"
 #include "search/query.h"
 #include "search/scrape.h"
@@ -20,19 +23,27 @@ Text EmptyResultMessage() {
 }
 
 void SearchWorker(Text keyword, int page, const SearchView& view) {
+  const quorvane::HeapWork work;
   // Label, button and clearing come before the fetch, so they show at once.
   view.setPageLabelCaption(NumberToText(page));
   view.setPrevPageButtonEnabled(page != 1);
   if (view.clearPageCheckChecked()) view.deleteAllResultRows();
 
-  Text url = BuildQueryUrl(keyword, page);
-  Text pageText;
+  const Text url = BuildQueryUrl(keyword, page);
+  TextArray entries;
   {
-    ByteSet body = FetchPage(url, 0);
-    pageText = ByteSetToText(body);
+    // The page is scraped where it was read, as the text up to its first
+    // zero byte, and it goes, with its share of the room for pages, as soon
+    // as the entries are cut out: a large page is neither copied nor held
+    // while its rows go in or a box is open.
+    BodyHold hold;
+    const ByteSet body =
+        FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, std::nullopt, nullptr, &hold);
+    const TextView pageText(reinterpret_cast<const char*>(body.data()), std::min(body.find(static_cast<unsigned char>(0)), body.size()));
+    // A page cut short by a bound still gives the entries that arrived whole.
+    entries = ExtractResultEntries(pageText, hold.cutShort);
   }
-  TextArray entries = ExtractResultEntries(pageText);
-  int count = TextArrayCount(entries);
+  const int count = TextArrayCount(entries);
   for (int i = 1; i <= count; ++i) {
     ResultRecord record = ParseResultEntry(TextArrayAt(entries, i));
     view.appendResultRow(record.name, record.size, record.sharer, record.link);

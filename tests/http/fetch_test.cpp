@@ -440,14 +440,31 @@ TEST(FetchPageTest, ChunkedAndCloseDelimitedBodies) {
   }
 }
 
+// Bodies up to the cap come whole, past their first room too; a longer one
+// is cut at the cap and said to be cut short.
 TEST(FetchPageTest, LargeBodyStreamsAndIsCapped) {
-  const long long size = kMaxBodyBytes + 100000LL;
-  LoopbackServer server([&](const std::string&) {
-    return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", size};
-  });
-  const ByteSet body = FetchPage(server.Url("/huge").c_str(), 0);
-  EXPECT_EQ(ByteSetLength(body), kMaxBodyBytes);
-  EXPECT_EQ(body.back(), 'x');
+  const struct {
+    long long size;
+    int kept;
+    bool cutShort;
+  } cases[] = {
+      {kFirstBodyRoomBytes + 1LL, kFirstBodyRoomBytes + 1, false},
+      {kMaxBodyBytes, kMaxBodyBytes, false},
+      {kMaxBodyBytes + 100000LL, kMaxBodyBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    LoopbackServer server([&](const std::string&) {
+      return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.size) + "\r\n\r\n", c.size};
+    });
+    BodyHold hold;
+    hold.cutShort = !c.cutShort;
+    const ByteSet body = FetchPage(server.Url("/huge").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                                   nullptr, std::nullopt, nullptr, &hold);
+    EXPECT_EQ(ByteSetLength(body), c.kept);
+    EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
+    EXPECT_EQ(hold.cutShort, c.cutShort);
+  }
 }
 
 // A fetch that meets the process's bound keeps the bytes that fitted in the
@@ -457,12 +474,24 @@ TEST(FetchPageTest, BodyMeetingTheProcessBoundKeepsWhatFitted) {
   LoopbackServer server([](const std::string&) {
     return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", 1000000};
   });
-  const ByteSet body = FetchPage(server.Url("/b").c_str(), 0);
+  ByteSet body;
+  {
+    BodyHold hold;
+    body = FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                     std::nullopt, nullptr, &hold);
+    EXPECT_TRUE(hold.cutShort);
+    // While the hold keeps the first body's room, a second fetch finds none.
+    EXPECT_TRUE(FetchPage(server.Url("/b").c_str(), 0).empty());
+  }
   SetHeldBodyBoundForTesting(0);
   EXPECT_EQ(ByteSetLength(body), 3 * 64 * 1024);
   EXPECT_EQ(body.find_first_not_of('x'), ByteSet::npos);
   // The room is handed back: the next fetch gets its whole body.
-  EXPECT_EQ(ByteSetLength(FetchPage(server.Url("/b").c_str(), 0)), 1000000);
+  BodyHold hold;
+  EXPECT_EQ(ByteSetLength(FetchPage(server.Url("/b").c_str(), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                                    nullptr, std::nullopt, nullptr, &hold)),
+            1000000);
+  EXPECT_FALSE(hold.cutShort);
 }
 
 TEST(FetchPageTest, SilentServerTimesOut) {

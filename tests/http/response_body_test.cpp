@@ -49,6 +49,38 @@ TEST(ResponseBodyTest, ConversionInPiecesMatchesTheWholeConversion) {
   }
 }
 
+// A body with nowhere to cut between two plain characters for more than a
+// megabyte is still cut, and the cut must not split a character. Kana and
+// full-width forms (three bytes each) with two- and four-byte letters
+// between them put the forced cut at every offset inside a character.
+TEST(ResponseBodyTest, LongStretchesWithoutAPlainCharacterConvertAsAWhole) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 6; ++round) {
+    std::string text;
+    const std::size_t length = (1u << 20) + 1 + random() % (3u << 19);
+    while (text.size() < length) {
+      const unsigned pick = random() % 16;
+      if (pick < 7) {  // hiragana and katakana, U+3041 to U+30F6
+        const unsigned c = 0x3041 + random() % 0xB6;
+        text += {'\xE3', static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (pick < 13) {  // full-width forms, U+FF01 to U+FF5E
+        const unsigned c = 0xFF01 + random() % 0x5E;
+        text += {'\xEF', static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (pick < 15) {  // Cyrillic
+        text += {'\xD0', static_cast<char>(0x90 + random() % 0x30)};
+      } else {
+        text += "\xF0\x9F\x98\x80";
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
+    const ByteSet bytes = Bytes(text);
+    ByteSet body = bytes;
+    Utf8BodyToGbk(body);
+    ASSERT_EQ(body.size(), Utf8ToGbkBytes(bytes).size());
+    ASSERT_TRUE(body == Utf8ToGbkBytes(bytes));
+  }
+}
+
 TEST(ResponseBodyTest, EmptyBodyStaysEmpty) {
   ByteSet body;
   Utf8BodyToGbk(body);

@@ -120,34 +120,50 @@ Text Entry(TextView link, TextView host = kCloudDriveHost, TextView eol = "\r\n"
                      "</div></div>", eol);
 }
 
+// Each page scraped as a whole page and as one cut short by a bound (its
+// end never arrived): a cut page's listing runs to its end when the listing
+// end is missing, and only entries whose end marker arrived count.
 TEST(ExtractResultEntriesTest, ListingAndEntryBounds) {
   const Text one = Entry("L1");
   const Text two = Entry("L2");
+  const Text three = Entry("L3");
+  const Text threeCut = three.substr(0, three.size() - 40);
+  const Text threeWithoutReturn = three.substr(0, three.size() - 2);
   const struct {
     const char* what;
     Text page;
     std::vector<Text> links;
+    std::vector<Text> cutLinks;
   } cases[] = {
-      {"no closing script tag", ConcatTexts(Text("<p>"), one, "<br><br>"), {}},
-      {"no listing end after the start", ConcatTexts(Text("</script>"), one, "</script><br>"), {}},
+      {"no closing script tag", ConcatTexts(Text("<p>"), one, "<br><br>"), {}, {}},
+      {"no listing end after the start", ConcatTexts(Text("</script>"), one, "</script><br>"), {}, {"L1"}},
       {"listing between the two", ConcatTexts(Text("x</script>"), one, two, "</script><br><br>", Entry("L3")),
-       {"L1", "L2"}},
+       {"L1", "L2"}, {"L1", "L2"}},
       {"a first closing tag that is already a listing end starts the listing",
-       ConcatTexts(Text("</script><br><br>"), one, "</script><br><br>"), {"L1"}},
+       ConcatTexts(Text("</script><br><br>"), one, "</script><br><br>"), {"L1"}, {"L1"}},
       {"markup in another letter case",
        ConcatTexts(Text("</SCRIPT><DIV CLASS=\"ARTICLE ALI_ROW\"><H2><A TARGET='_BLANK' HREF=\"L1\">a</A></H2><P>"
                         "文件名:n</P><DIV CLASS=\"OTHER\">PAN.QUORVANE.EXAMPLE</DIV></DIV>\r\n</Script><BR><br>")),
-       {"L1"}},
+       {"L1"}, {"L1"}},
       {"full stops of the host match any character",
-       ConcatTexts(Text("</script>"), Entry("L1", "pan-quorvane_example"), "</script><br><br>"), {"L1"}},
+       ConcatTexts(Text("</script>"), Entry("L1", "pan-quorvane_example"), "</script><br><br>"), {"L1"}, {"L1"}},
       {"another host does not close an entry",
-       ConcatTexts(Text("</script>"), Entry("L1", "pan.example.quorvane"), "</script><br><br>"), {}},
+       ConcatTexts(Text("</script>"), Entry("L1", "pan.example.quorvane"), "</script><br><br>"), {}, {}},
+      {"cut inside the third entry", ConcatTexts(Text("<head></script>"), one, two, threeCut), {}, {"L1", "L2"}},
+      {"cut before the third entry's carriage return", ConcatTexts(Text("</script>"), one, two, threeWithoutReturn),
+       {}, {"L1", "L2"}},
+      {"cut inside the listing end", ConcatTexts(Text("</script>"), one, "</script><br"), {}, {"L1"}},
+      {"cut before any entry ended", ConcatTexts(Text("</script>"), threeCut), {}, {}},
+      {"cut before the listing start", ConcatTexts(Text("<p>"), one, "</scr"), {}, {}},
+      {"an empty listing whose end arrived", ConcatTexts(Text("</script></script><br><br>"), one), {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Text> links;
-    for (const Text& e : ExtractResultEntries(c.page)) links.push_back(ParseResultEntry(e).link);
-    EXPECT_EQ(links, c.links);
+    for (const bool cutShort : {false, true}) {
+      std::vector<Text> links;
+      for (const Text& e : ExtractResultEntries(c.page, cutShort)) links.push_back(ParseResultEntry(e).link);
+      EXPECT_EQ(links, cutShort ? c.cutLinks : c.links) << (cutShort ? "cut short" : "whole");
+    }
   }
 }
 

@@ -16,8 +16,26 @@
 namespace quorvane {
 
 // Keeps blocks of up to 32 MiB on the heap instead of mapping each afresh,
-// and up to 64 MiB of free heap before any is returned to the system.
+// and up to 64 MiB of free heap before any is returned to the system, in at
+// most two arenas whatever the number of threads.
 void SetProcessHeapPolicy();
+
+// Work that fills the heap for a while and then lets all of it go, such as a
+// search run. While any is under way, what it frees stays in the heap for
+// the next page to reuse; when the last ends, the free memory of the heap
+// goes back to the system, so that a burst of work leaves nothing behind.
+//
+//   void Run() {
+//     const HeapWork work;   // first, so that it ends after all the run's values
+//     ...
+//   }
+class HeapWork {
+ public:
+  HeapWork();
+  ~HeapWork();
+  HeapWork(const HeapWork&) = delete;
+  HeapWork& operator=(const HeapWork&) = delete;
+};
 
 // Blocks of this size and up are large blocks.
 inline constexpr std::size_t kLargeBlockBytes = 2 << 20;
@@ -31,5 +49,10 @@ inline constexpr std::size_t kLargeBlockBytes = 2 << 20;
 // for the longest body kept) costs what it uses; a block filled part way
 // into a huge page leaves the rest of that one page unused.
 void* AllocateLargeBlock(std::size_t bytes);
+
+// Hands the whole pages of a block that is about to be freed back to the
+// system at once, instead of leaving them filled on the heap until a later
+// block reuses them; the block's bytes are lost.
+void HandBackPages(void* block, std::size_t bytes);
 
 }  // namespace quorvane
