@@ -7,6 +7,8 @@
 #   make hardening         the tests with SANITIZE=1, then with TSAN=1, then
 #                          every fuzz target for 20 seconds
 #   make check             what CI runs: make test, then make hardening
+#   make test-debian13     make test inside a minimal Debian 13 system made
+#                          with debootstrap in build/debian13 (once, reused)
 #   make package           the Debian package, build/quorvane_VERSION_ARCH.deb
 #   make install           the program, its menu entry, icon and metadata under
 #                          PREFIX (default /usr/local), staged under DESTDIR if set
@@ -25,8 +27,11 @@ PACKAGES_TEST := libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-d
 	xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi python3-gi weston
 # Making and checking the Debian package (the package test is part of make test).
 PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream
-# The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come with g++.
-PACKAGES_FUZZ := clang libclang-rt-14-dev
+# The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come
+# with g++. libclang-rt-dev is the default clang's runtime on Debian 12 and 13.
+PACKAGES_FUZZ := clang libclang-rt-dev
+# The Debian 13 system that make test-debian13 runs the tests in.
+PACKAGES_DEBIAN13 := debootstrap debian-archive-keyring
 
 NEEDS_RUN := $(PACKAGES_BUILD) $(PACKAGES_RUN)
 NEEDS_TEST := $(NEEDS_RUN) $(PACKAGES_TEST) $(PACKAGES_PACKAGE)
@@ -57,8 +62,9 @@ PREFIX ?= /usr/local
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-run deps-test deps-package deps-fuzz deps-hardening configure \
-	configure-program program build test hardening check run bench fuzz package install clean
+.PHONY: all deps deps-run deps-test deps-package deps-fuzz deps-hardening deps-debian13 \
+	configure configure-program program build test hardening check run bench fuzz package \
+	install clean test-debian13
 
 all: build
 
@@ -86,6 +92,8 @@ deps-fuzz:
 	$(call install_missing,$(NEEDS_FUZZ))
 deps-hardening:
 	$(call install_missing,$(NEEDS_HARDENING))
+deps-debian13:
+	$(call install_missing,$(PACKAGES_DEBIAN13))
 
 # Everything: the tests, and the benchmarks but in sanitizer builds.
 configure: deps-test
@@ -134,6 +142,12 @@ install: deps-run
 	$(product-only)
 	@$(MAKE) --no-print-directory program
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The whole suite on Debian 13, from this tree as it is, in a chroot of the
+# build folder; the host's packages and build folders stay as they are.
+test-debian13: deps-debian13
+	$(product-only)
+	@if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; $$SUDO tools/debian13.sh $(BUILD) test
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
