@@ -25,8 +25,9 @@ PACKAGES_RUN := python3 xdg-utils fonts-wqy-microhei librsvg2-common
 # end-to-end tests read.
 PACKAGES_TEST := libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev \
 	xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi python3-gi weston
-# Making and checking the Debian package (the package test is part of make test).
-PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream
+# Making and checking the Debian package (the package test is part of make
+# test): hardening-check from devscripts.
+PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream devscripts
 # The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come
 # with g++. libclang-rt-dev is the default clang's runtime on Debian 12 and 13.
 PACKAGES_FUZZ := clang libclang-rt-dev

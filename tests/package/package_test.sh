@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it as a user's
-# machine would see it: its file list and control fields, the desktop entry
-# and AppStream metadata through their validators, the icon through GTK's
-# icon theme, and the packaged program, unpacked, driven end to end against
-# the demo site.
+# machine and a distribution would see it: its file list and control
+# fields, the hardening of the program and its module, the desktop
+# entry and AppStream metadata through their validators, the icon through
+# GTK's icon theme, and the packaged program, unpacked, driven end to end
+# against the demo site.
 #
 #   tests/package/package_test.sh BUILD_DIR VERSION E2E_SCRIPT DEMO_SITE
 #
@@ -16,6 +17,7 @@ if [ $# -ne 4 ]; then
   exit 2
 fi
 build=$1 version=$2 e2e=$3 site=$4
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 app_id=example.quorvane.Quorvane
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-package.XXXXXX")
@@ -93,6 +95,41 @@ for elf in "$program" "$root/$module"; do
     *) fail "$elf is not a stripped ELF file: $(file -b "$elf")" ;;
   esac
 done
+
+# The hardening of the shipped program and module, as hardening-check reads
+# their machine code. It cannot tell stack-clash and control-flow
+# protection on every release (Debian 12's C runtime objects carry no mark
+# of them), so those two are read from the flags the program's and the
+# module's sources were compiled with.
+for elf in "$program" "$root/$module"; do
+  hardening=$(hardening-check "$elf" || true)
+  echo "$hardening"
+  if echo "$hardening" |
+     grep -E '^ (Position Independent Executable|Stack protected|Fortify Source functions|Read-only relocations|Immediate binding): no' |
+     grep -v '(ignored)' >&2; then
+    fail "hardening-check finds the hardening above missing in $elf"
+  fi
+done
+/usr/bin/python3 - "$build/compile_commands.json" "$source/src/" "$(uname -m)" <<'PY' ||
+import json
+import sys
+
+commands, sources, machine = sys.argv[1:]
+wanted = ["-fstack-clash-protection"]
+if machine in ("x86_64", "i686"):
+    wanted.append("-fcf-protection")
+bad = []
+for entry in json.load(open(commands)):
+    if not entry["file"].startswith(sources):
+        continue
+    flags = entry.get("command", " ".join(entry.get("arguments", []))).split()
+    missing = [w for w in wanted if w not in flags and w + "=full" not in flags]
+    if missing:
+        bad.append(f"{entry['file']}: without {' '.join(missing)}")
+if bad:
+    sys.exit("\n".join(bad))
+PY
+  fail "sources of the program are compiled without stack-clash or control-flow protection"
 # The web engine is the module's alone: the program starts without it.
 if readelf -d "$program" | grep -q 'NEEDED.*webkit'; then
   fail "the packaged program links the web engine"
