@@ -26,8 +26,8 @@ PACKAGES_RUN := python3 xdg-utils fonts-wqy-microhei librsvg2-common
 PACKAGES_TEST := libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev \
 	xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi python3-gi weston
 # Making and checking the Debian package (the package test is part of make
-# test): hardening-check from devscripts.
-PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream devscripts
+# test): lintian, and hardening-check from devscripts.
+PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream lintian devscripts
 # The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come
 # with g++. libclang-rt-dev is the default clang's runtime on Debian 12 and 13.
 PACKAGES_FUZZ := clang libclang-rt-dev
@@ -55,7 +55,10 @@ TEST_ENV := TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp
 else
 PRODUCT := yes
 BUILD ?= build
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The library folder is Debian's multiarch one, the compiler's to say once
+# it is installed; given here, it also reaches build folders set up before
+# it was the default.
+CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_LIBDIR:PATH=lib/$$(g++ -print-multiarch)
 BENCH := ON
 TEST_ENV :=
 endif

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it as a user's
 # machine and a distribution would see it: its file list and control
-# fields, the hardening of the program and its module, the desktop
+# fields, lintian, the hardening of the program and its module, the desktop
 # entry and AppStream metadata through their validators, the icon through
 # GTK's icon theme, and the packaged program, unpacked, driven end to end
 # against the demo site.
@@ -49,7 +49,10 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 module=./usr/$libdir/quorvane/quorvane-webview.so
 expected_files="./usr/bin/quorvane
 ./usr/share/applications/$app_id.desktop
+./usr/share/doc/quorvane/changelog.gz
 ./usr/share/doc/quorvane/copyright
+./usr/share/man/man1/quorvane.1.gz
+./usr/share/man/zh_CN/man1/quorvane.1.gz
 ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/metainfo/$app_id.metainfo.xml
 $module"
@@ -94,7 +97,24 @@ for elf in "$program" "$root/$module"; do
     *ELF*", stripped"*) ;;
     *) fail "$elf is not a stripped ELF file: $(file -b "$elf")" ;;
   esac
+  sections=$(readelf -SW "$elf" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p')
+  for unneeded in .comment .note; do
+    if echo "$sections" | grep -qx -- "$unneeded"; then
+      fail "$elf keeps its $unneeded section"
+    fi
+  done
 done
+changelog_version=$(zcat "$root/usr/share/doc/quorvane/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's latest entry is $changelog_version, the package's version $version"
+
+# lintian, as a distribution would run it: no error and no warning. The
+# package carries no overrides (its file list above says so).
+lintian_status=0
+report=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1) || lintian_status=$?
+report=$(echo "$report" | grep -v '^running with root privileges' || true)
+echo "lintian: ${report:-no tags}"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
 
 # The hardening of the shipped program and module, as hardening-check reads
 # their machine code. It cannot tell stack-clash and control-flow
