@@ -50,6 +50,14 @@ install(CODE [[
   endif()
 ]])
 
+# The same commit packs the same bytes, wherever and whenever it is built:
+# every time stamp in the package is the time of the last commit (or of
+# the release, outside a git checkout), unless SOURCE_DATE_EPOCH says
+# otherwise; cpack reads it when it writes the archives.
+set(CPACK_QUORVANE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_QUORVANE_RELEASE_DATE "${QUORVANE_RELEASE_DATE}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake")
+
 # The package takes the program as it is built: building it is the job of
 # `make package` (or of whoever calls cpack), so that packaging a build tree
 # does not rebuild its tests first.

@@ -3,7 +3,8 @@
 # machine and a distribution would see it: its file list and control
 # fields, lintian, the hardening of the program and its module, the desktop
 # entry and AppStream metadata through their validators, the icon through
-# GTK's icon theme, and the packaged program, unpacked, driven end to end
+# GTK's icon theme, the same bytes from a second build of the program in
+# another folder, and the packaged program, unpacked, driven end to end
 # against the demo site.
 #
 #   tests/package/package_test.sh BUILD_DIR VERSION E2E_SCRIPT DEMO_SITE
@@ -203,10 +204,49 @@ if bad:
     sys.exit("\n".join(bad))
 PY
 
+# 5. Reproducible. Every entry carries one time: the last commit's, in a
+# git checkout.
+times=$(dpkg-deb --fsys-tarfile "$deb" | /usr/bin/python3 -c '
+import sys, tarfile
+print(" ".join(sorted({str(m.mtime) for m in tarfile.open(fileobj=sys.stdin.buffer, mode="r|")})))')
+if commit_time=$(git -C "$source" log -1 --format=%ct 2>/dev/null); then
+  [ "$times" = "$commit_time" ] || fail "the package's entries date from $times, the last commit from $commit_time"
+else
+  [ "$(echo "$times" | wc -w)" -eq 1 ] || fail "the package's entries carry several times: $times"
+fi
+# The same bytes again from a second build of this tree: another folder,
+# another time, the program and its module compiled afresh, packed at the
+# first package's time.
+tree=$scratch/tree
+mkdir -p "$tree"
+for part in CMakeLists.txt cmake src data; do
+  cp -R "$source/$part" "$tree/"
+done
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if cmake -S "$tree" -B "$tree/out" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_INSTALL_LIBDIR:PATH="$libdir" \
+      -DBUILD_TESTING=OFF >"$scratch/second.log" 2>&1 &&
+   cmake --build "$tree/out" -j "$(nproc)" --target quorvane >>"$scratch/second.log" 2>&1 &&
+   SOURCE_DATE_EPOCH=${times%% *} cpack --config "$tree/out/CPackConfig.cmake" -B "$scratch/second" \
+     >>"$scratch/second.log" 2>&1; then
+  second=$scratch/second/$(basename "$deb")
+  if cmp "$deb" "$second"; then
+    echo "reproducible: a second build in another folder gives the same $(stat -c %s "$deb") bytes, sha256 $(sha256sum <"$deb" | cut -d" " -f1)"
+  else
+    fail "a second build of the same tree gives other bytes:"
+    dpkg-deb -x "$second" "$scratch/second/root"
+    diff <(cd "$root" && find . -type f -exec sha256sum {} + | sort -k2) \
+         <(cd "$scratch/second/root" && find . -type f -exec sha256sum {} + | sort -k2) >&2 || true
+    diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$second") >&2 || true
+  fi
+else
+  tail -n 30 "$scratch/second.log" >&2
+  fail "the second build failed"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
 
-# 5. The packaged program, driven through a search of the demo site.
+# 6. The packaged program, driven through a search of the demo site.
 exec /usr/bin/python3 "$e2e" --program "$program" --site "$site"
