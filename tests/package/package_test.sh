@@ -168,12 +168,19 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 grep -q '^Name\[zh_CN\]=' "$desktop" || fail "the entry has no Name[zh_CN]"
 grep -q '^Comment\[zh_CN\]=' "$desktop" || fail "the entry has no Comment[zh_CN]"
 
-# appstreamcli marks errors E: and warnings W:; infos (I:) and pedantic
-# notes (P:) are allowed.
-report=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) || true
-if echo "$report" | grep -qE '^[EW]:'; then
-  fail "appstreamcli validate reports:"
-  echo "$report" >&2
+# appstreamcli marks errors E:, warnings W:, infos I: and pedantic notes
+# P:. Only the application id may draw notes, for the word "example" and
+# for its capital letter: the window, its menu entry and its icon are all
+# named by it. AppStream before 1.0 (Debian 12's) does not know the
+# <developer> element yet and says so.
+allowed='^[IP]: [^ ]+: cid-(maybe-not-rdns|contains-uppercase-letter) '
+case "$(appstreamcli --version)" in
+  *"version: 0."*) allowed="$allowed|^I: [^ ]+: unknown-tag developer\$" ;;
+esac
+report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) || true
+echo "appstreamcli validate --pedantic: $report"
+if echo "$report" | grep -E '^[EWIP]:' | grep -vE "$allowed" >&2; then
+  fail "appstreamcli validate --pedantic reports the above"
 fi
 grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
   fail "the metadata has no release $version with a date"
