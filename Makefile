@@ -129,7 +129,14 @@ check: deps-hardening
 	$(MAKE) test
 	$(MAKE) hardening
 
-run: deps-run
+# Without a display there is nothing to show: said before anything is
+# installed or built.
+run:
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: no display: run it from a desktop session, or under xvfb-run for a headless check" >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory deps-run
 	@$(MAKE) --no-print-directory program
 	@tools/run-demo.sh $(BUILD)
 
