@@ -9,6 +9,8 @@
 #   make check             what CI runs: make test, then make hardening
 #   make test-debian13     make test inside a minimal Debian 13 system made
 #                          with debootstrap in build/debian13 (once, reused)
+#   make screenshot        doc/screenshot.png: the window after a search of
+#                          the demo site, under Xvfb
 #   make package           the Debian package, build/quorvane_VERSION_ARCH.deb
 #   make install           the program, its menu entry, icon and metadata under
 #                          PREFIX (default /usr/local), staged under DESTDIR if set
@@ -39,6 +41,7 @@ NEEDS_TEST := $(NEEDS_RUN) $(PACKAGES_TEST) $(PACKAGES_PACKAGE)
 NEEDS_PACKAGE := $(PACKAGES_BUILD) $(PACKAGES_PACKAGE)
 NEEDS_FUZZ := $(PACKAGES_BUILD) $(PACKAGES_FUZZ)
 NEEDS_HARDENING := $(NEEDS_TEST) $(PACKAGES_FUZZ)
+NEEDS_SCREENSHOT := $(NEEDS_RUN) $(PACKAGES_TEST)
 
 ifeq ($(SANITIZE),1)
 PRODUCT := no
@@ -67,8 +70,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps deps-run deps-test deps-package deps-fuzz deps-hardening deps-debian13 \
-	configure configure-program program build test hardening check run bench fuzz package \
-	install clean test-debian13
+	deps-screenshot configure configure-program program build test hardening check run bench \
+	fuzz package install clean test-debian13 screenshot
 
 all: build
 
@@ -98,6 +101,8 @@ deps-hardening:
 	$(call install_missing,$(NEEDS_HARDENING))
 deps-debian13:
 	$(call install_missing,$(PACKAGES_DEBIAN13))
+deps-screenshot:
+	$(call install_missing,$(NEEDS_SCREENSHOT))
 
 # Everything: the tests, and the benchmarks but in sanitizer builds.
 configure: deps-test
@@ -159,6 +164,14 @@ install: deps-run
 test-debian13: deps-debian13
 	$(product-only)
 	@if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; $$SUDO tools/debian13.sh $(BUILD) test
+
+# The picture of the window that README shows, taken from this build's
+# program after a search of the demo site in a private headless session.
+screenshot: deps-screenshot
+	$(product-only)
+	@$(MAKE) --no-print-directory program
+	@/usr/bin/python3 tools/screenshot.py --program $(BUILD)/quorvane \
+	  --site tools/demo-site/demo_site.py --output doc/screenshot.png
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
