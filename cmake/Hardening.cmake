@@ -6,8 +6,8 @@
 #
 # On Debian the flags come from dpkg-buildflags with every hardening feature
 # on, so the build follows what the distribution changes from one release to
-# the next (Debian 13 fortifies at level 3, for instance). Elsewhere the same
-# features are spelled out here.
+# the next (Debian 13's adds stack-clash and control-flow protection itself,
+# for instance). Elsewhere the same features are spelled out here.
 include(CheckCXXCompilerFlag)
 
 find_program(QUORVANE_DPKG_BUILDFLAGS dpkg-buildflags)

@@ -118,10 +118,11 @@ echo "lintian: ${report:-no tags}"
 [ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
 
 # The hardening of the shipped program and module, as hardening-check reads
-# their machine code. It cannot tell stack-clash and control-flow
-# protection on every release (Debian 12's C runtime objects carry no mark
-# of them), so those two are read from the flags the program's and the
-# module's sources were compiled with.
+# their machine code. It cannot confirm stack-clash and control-flow
+# protection for any program here (the C runtime objects linked into every
+# program carry no mark of them, on Debian 12 and 13 alike), so those two
+# are read from the flags the program's and the module's sources were
+# compiled with.
 for elf in "$program" "$root/$module"; do
   hardening=$(hardening-check "$elf" || true)
   echo "$hardening"
