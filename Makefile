@@ -7,6 +7,10 @@
 #   make hardening         the tests with SANITIZE=1, then with TSAN=1, then
 #                          every fuzz target for 20 seconds
 #   make check             what CI runs: make test, then make hardening
+#   make test-debian13     make test inside a minimal Debian 13 system made
+#                          with debootstrap in build/debian13 (once, reused)
+#   make screenshot        doc/screenshot.png: the window after a search of
+#                          the demo site, under Xvfb
 #   make package           the Debian package, build/quorvane_VERSION_ARCH.deb
 #   make install           the program, its menu entry, icon and metadata under
 #                          PREFIX (default /usr/local), staged under DESTDIR if set
@@ -24,16 +28,21 @@ PACKAGES_RUN := python3 xdg-utils fonts-wqy-microhei librsvg2-common bubblewrap 
 # end-to-end tests read.
 PACKAGES_TEST := libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev \
 	xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi python3-gi weston
-# Making and checking the Debian package (the package test is part of make test).
-PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream
-# The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come with g++.
-PACKAGES_FUZZ := clang libclang-rt-14-dev
+# Making and checking the Debian package (the package test is part of make
+# test): lintian, and hardening-check from devscripts.
+PACKAGES_PACKAGE := dpkg-dev file desktop-file-utils appstream lintian devscripts
+# The fuzz targets build with clang and its libFuzzer; GCC's sanitizers come
+# with g++. libclang-rt-dev is the default clang's runtime on Debian 12 and 13.
+PACKAGES_FUZZ := clang libclang-rt-dev
+# The Debian 13 system that make test-debian13 runs the tests in.
+PACKAGES_DEBIAN13 := debootstrap debian-archive-keyring
 
 NEEDS_RUN := $(PACKAGES_BUILD) $(PACKAGES_RUN)
 NEEDS_TEST := $(NEEDS_RUN) $(PACKAGES_TEST) $(PACKAGES_PACKAGE)
 NEEDS_PACKAGE := $(PACKAGES_BUILD) $(PACKAGES_PACKAGE)
 NEEDS_FUZZ := $(PACKAGES_BUILD) $(PACKAGES_FUZZ)
 NEEDS_HARDENING := $(NEEDS_TEST) $(PACKAGES_FUZZ)
+NEEDS_SCREENSHOT := $(NEEDS_RUN) $(PACKAGES_TEST)
 
 ifeq ($(SANITIZE),1)
 PRODUCT := no
@@ -50,7 +59,10 @@ TEST_ENV := TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp
 else
 PRODUCT := yes
 BUILD ?= build
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The library folder is Debian's multiarch one, the compiler's to say once
+# it is installed; given here, it also reaches build folders set up before
+# it was the default.
+CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_LIBDIR:PATH=lib/$$(g++ -print-multiarch)
 BENCH := ON
 TEST_ENV :=
 endif
@@ -58,8 +70,9 @@ PREFIX ?= /usr/local
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-run deps-test deps-package deps-fuzz deps-hardening configure \
-	configure-program program build test hardening check run bench fuzz package install clean
+.PHONY: all deps deps-run deps-test deps-package deps-fuzz deps-hardening deps-debian13 \
+	deps-screenshot configure configure-program program build test hardening check run bench \
+	fuzz package install clean test-debian13 screenshot
 
 all: build
 
@@ -87,6 +100,10 @@ deps-fuzz:
 	$(call install_missing,$(NEEDS_FUZZ))
 deps-hardening:
 	$(call install_missing,$(NEEDS_HARDENING))
+deps-debian13:
+	$(call install_missing,$(PACKAGES_DEBIAN13))
+deps-screenshot:
+	$(call install_missing,$(NEEDS_SCREENSHOT))
 
 # Everything: the tests, and the benchmarks but in sanitizer builds.
 configure: deps-test
@@ -118,7 +135,14 @@ check: deps-hardening
 	$(MAKE) test
 	$(MAKE) hardening
 
-run: deps-run
+# Without a display there is nothing to show: said before anything is
+# installed or built.
+run:
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: no display: run it from a desktop session, or under xvfb-run for a headless check" >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory deps-run
 	@$(MAKE) --no-print-directory program
 	@tools/run-demo.sh $(BUILD)
 
@@ -135,6 +159,20 @@ install: deps-run
 	$(product-only)
 	@$(MAKE) --no-print-directory program
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The whole suite on Debian 13, from this tree as it is, in a chroot of the
+# build folder; the host's packages and build folders stay as they are.
+test-debian13: deps-debian13
+	$(product-only)
+	@if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; $$SUDO tools/debian13.sh $(BUILD) test
+
+# The picture of the window that README shows, taken from this build's
+# program after a search of the demo site in a private headless session.
+screenshot: deps-screenshot
+	$(product-only)
+	@$(MAKE) --no-print-directory program
+	@/usr/bin/python3 tools/screenshot.py --program $(BUILD)/quorvane \
+	  --site tools/demo-site/demo_site.py --output doc/screenshot.png
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -255,6 +255,18 @@ BENCHMARK(BM_TextArrayAppend)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Whether a run ended without a figure: Google Benchmark 1.8 replaced the
+// flag error_occurred with the status skipped, which also covers a run that
+// skipped itself. Either spelling compiles, whichever version is installed.
+template <class Run>
+bool RunGaveNoFigure(const Run& run) {
+  if constexpr (requires { run.skipped; }) {
+    return static_cast<bool>(run.skipped);
+  } else {
+    return run.error_occurred;
+  }
+}
+
 }  // namespace
 
 // The console table, then for every benchmark with an "MB" argument its CPU time
@@ -268,7 +280,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (RunGaveNoFigure(run) || run.run_type != Run::RT_Iteration) continue;
       std::string name = run.benchmark_name();
       const std::size_t at = name.find("/MB:");
       if (at == std::string::npos) continue;

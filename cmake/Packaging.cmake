@@ -4,9 +4,10 @@
 #   cmake --build build --target quorvane && (cd build && cpack)
 #   -> build/quorvane_1.0.0_amd64.deb
 #
-# It holds what `cmake --install` installs, under /usr, with the program
-# stripped. Depends is worked out by dpkg-shlibdeps from the libraries the
-# program links, plus what it needs by name rather than by linking.
+# It holds what `cmake --install` installs, under /usr, with the program and
+# its web view's module stripped. Depends is worked out by dpkg-shlibdeps
+# from the libraries the program links, plus what it needs by name rather
+# than by linking.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "Quorvane developers")
@@ -35,6 +36,29 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, librsvg2-common, bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Stripped as Debian strips: beside the symbols and debug information that
+# the install's strip takes away, the compiler's version notes in .comment
+# and .note, which the program does not need.
+install(CODE "set(quorvane_objcopy \"${CMAKE_OBJCOPY}\")
+set(quorvane_stripped \"${CMAKE_INSTALL_BINDIR}/quorvane;${CMAKE_INSTALL_LIBDIR}/quorvane/quorvane-webview.so\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(file IN LISTS quorvane_stripped)
+      execute_process(COMMAND ${quorvane_objcopy} --remove-section=.comment --remove-section=.note
+                              $ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${file}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+]])
+
+# The same commit packs the same bytes, wherever and whenever it is built:
+# every time stamp in the package is the time of the last commit (or of
+# the release, outside a git checkout), unless SOURCE_DATE_EPOCH says
+# otherwise; cpack reads it when it writes the archives.
+set(CPACK_QUORVANE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_QUORVANE_RELEASE_DATE "${QUORVANE_RELEASE_DATE}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake")
 
 # The package takes the program as it is built: building it is the job of
 # `make package` (or of whoever calls cpack), so that packaging a build tree

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvane {
 
@@ -87,12 +86,13 @@ bool CopiesOnly(WebKitContextMenuAction action) {
 }
 
 gboolean OnWebViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  std::vector<WebKitContextMenuItem*> dropped;
-  for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {
+  // Removing an item frees its own link of the menu's list and no other, so
+  // the walk goes on from the link after it, taken first.
+  for (GList* it = webkit_context_menu_get_items(menu); it != nullptr;) {
     auto* item = static_cast<WebKitContextMenuItem*>(it->data);
-    if (!CopiesOnly(webkit_context_menu_item_get_stock_action(item))) dropped.push_back(item);
+    it = it->next;
+    if (!CopiesOnly(webkit_context_menu_item_get_stock_action(item))) webkit_context_menu_remove(menu, item);
   }
-  for (WebKitContextMenuItem* item : dropped) webkit_context_menu_remove(menu, item);
   // Handled, so no menu shows, when nothing is left.
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
 }
