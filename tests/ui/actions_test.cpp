@@ -30,14 +30,8 @@ std::string Target(const std::string& encodedKeyword, int page) {
 
 const std::string kAbc = "%61%62%63";
 
-class ActionsTest : public MainWindowTest {
+class ActionsTest : public SearchingWindowTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    if (IsSkipped()) return;
-    PointSearchSiteAt(site);
-    SetControlEnabled(window->searchButton, true);  // as the start page's link does
-  }
   void TearDown() override {
     // Let every run finish before its window goes.
     for (auto& target : heldTargets) site.Release(target);
@@ -46,7 +40,7 @@ class ActionsTest : public MainWindowTest {
       return site.RequestCount() >= expectedRequests && OpenMessageBoxes().empty();
     });
     PumpUntil([] { return false; }, 100);
-    MainWindowTest::TearDown();
+    SearchingWindowTest::TearDown();
   }
 
   void Search(const std::string& keyword) {
@@ -66,7 +60,6 @@ class ActionsTest : public MainWindowTest {
     heldTargets.push_back(target);
   }
 
-  TestSite site;
   std::vector<std::string> heldTargets;
   size_t expectedRequests = 0;
 };

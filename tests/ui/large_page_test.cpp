@@ -29,17 +29,11 @@ std::vector<TestRecord> Records(int count) {
   return records;
 }
 
-class LargePageTest : public MainWindowTest {
+class LargePageTest : public SearchingWindowTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    if (IsSkipped()) return;
-    PointSearchSiteAt(site);
-    SetControlEnabled(window->searchButton, true);  // as the start page's link does
-  }
   void TearDown() override {
     SetHeldBodyBoundForTesting(0);
-    MainWindowTest::TearDown();
+    SearchingWindowTest::TearDown();
   }
 
   void Search() {
@@ -60,8 +54,6 @@ class LargePageTest : public MainWindowTest {
     }
   }
   bool StaysWithoutBox() { return !PumpUntil([&] { return !OpenMessageBoxes().empty(); }, 500); }
-
-  TestSite site;
 };
 
 TEST_F(LargePageTest, AHundredThousandSharesAllBecomeRows) {

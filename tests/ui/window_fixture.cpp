@@ -47,6 +47,13 @@ void MainWindowTest::TearDown() {
   PumpWindowEvents();
 }
 
+void SearchingWindowTest::SetUp() {
+  MainWindowTest::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  PointSearchSiteAt(site);
+  SetControlEnabled(window->searchButton, true);
+}
+
 bool MainWindowTest::WaitForOuterWidth(int width) {
   return PumpUntil([&] {
     int w = 0;

@@ -16,6 +16,7 @@
 #include "platform/gui/toolkit_testing.h"
 #include "platform/gui/window.h"
 #include "fake_opener.h"
+#include "test_site.h"
 #include "ui/main_window.h"
 
 namespace quorvane {
@@ -35,6 +36,15 @@ class MainWindowTest : public ::testing::Test {
 
   MainWindow* window = nullptr;
   bool closed = false;
+};
+
+// The main window searching a loopback site of the test's own, with
+// searching enabled as the start page's link enables it.
+class SearchingWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override;
+
+  TestSite site;
 };
 
 }  // namespace quorvane
