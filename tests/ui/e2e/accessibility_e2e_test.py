@@ -31,7 +31,6 @@ import os
 import sys
 import threading
 import time
-import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402
@@ -61,9 +60,8 @@ class HeldSite:
         self._lock = threading.Condition()
         outer = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(site.Handler):
             def do_GET(self):
-                fields = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
                 release = threading.Event()
                 with outer._lock:
                     outer.requests.append(self.path)
@@ -73,20 +71,12 @@ class HeldSite:
                     else:
                         release.set()
                 release.wait(60)
-                page = int(fields.get("page", "1"))
-                data = outer.site.result_page(fields.get("q", ""), page, e2e.PAGES_WITH_RESULTS).encode("utf-8")
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(data)))
-                self.send_header("Connection", "close")
-                self.end_headers()
-                self.wfile.write(data)
-
-            def log_message(self, *args):
-                pass
+                super().do_GET()
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
+        self.server.pages = e2e.PAGES_WITH_RESULTS
+        self.server.verbose = False
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def connect_to(self):
