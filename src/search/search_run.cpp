@@ -1,8 +1,6 @@
 // The search run, from a keyword and a page number to rows of the list.
 #include "search/search_run.h"
 
-#include <algorithm>
-
 #include "http/fetch.h"
 #include "platform/core/heap.h"
 #include "platform/core/message_box.h"
@@ -39,9 +37,8 @@ void SearchWorker(Text keyword, int page, const SearchView& view) {
     BodyHold hold;
     const ByteSet body =
         FetchPage(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, std::nullopt, nullptr, &hold);
-    const TextView pageText(reinterpret_cast<const char*>(body.data()), std::min(body.find(static_cast<unsigned char>(0)), body.size()));
     // A page cut short by a bound still gives the entries that arrived whole.
-    entries = ExtractResultEntries(pageText, hold.cutShort);
+    entries = ExtractResultEntries(ByteSetTextView(body), hold.cutShort);
   }
   const int count = TextArrayCount(entries);
   for (int i = 1; i <= count; ++i) {

@@ -8,9 +8,11 @@
 
 ByteSet ToByteSet(TextView text) { return ByteSet(text.begin(), text.end()); }
 
-Text ByteSetToText(const ByteSet& bytes) {
-  auto end = std::find(bytes.begin(), bytes.end(), 0);
-  return Text(bytes.begin(), end);
+Text ByteSetToText(const ByteSet& bytes) { return Text(ByteSetTextView(bytes)); }
+
+TextView ByteSetTextView(const ByteSet& bytes) {
+  const auto end = std::find(bytes.begin(), bytes.end(), 0);
+  return TextView(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(end - bytes.begin()));
 }
 
 int ByteSetLength(const ByteSet& bytes) { return static_cast<int>(bytes.size()); }

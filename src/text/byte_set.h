@@ -11,6 +11,8 @@
 ByteSet ToByteSet(TextView text);
 // The bytes up to the first zero byte.
 Text ByteSetToText(const ByteSet& bytes);
+// The same bytes without a copy: a view into `bytes`, valid while it is.
+TextView ByteSetTextView(const ByteSet& bytes);
 int ByteSetLength(const ByteSet& bytes);
 ByteSet ByteSetLeft(const ByteSet& bytes, int n);
 // Byte-by-byte search; an empty pattern gives -1.

@@ -102,6 +102,10 @@ void frame_window_class_init(FrameWindowClass* klass) {
 }
 void frame_window_init(FrameWindow* window) { window->busy = FALSE; }
 
+// Whether the frame is busy: kept in its window, where its accessible
+// reads it.
+gboolean& FrameBusy(Frame* frame) { return reinterpret_cast<FrameWindow*>(frame->window)->busy; }
+
 // Tells a window manager, if there is one, to offer only moving and closing.
 void OnFrameRealize(GtkWidget* window, gpointer) {
   gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -158,7 +162,7 @@ void UpdateTabStops(Frame* frame) {
 void ShowBusyPointer(Frame* frame) {
   GdkWindow* window = gtk_widget_get_window(frame->window);
   if (window == nullptr) return;
-  GdkCursor* cursor = frame->busy ? gdk_cursor_new_from_name(gdk_window_get_display(window), "progress") : nullptr;
+  GdkCursor* cursor = FrameBusy(frame) ? gdk_cursor_new_from_name(gdk_window_get_display(window), "progress") : nullptr;
   gdk_window_set_cursor(window, cursor);
   if (cursor != nullptr) g_object_unref(cursor);
 }
@@ -344,9 +348,8 @@ void SetFrameOuterWidth(Frame* frame, int outerWidth) {
 
 void SetFrameBusy(Frame* frame, bool busy) {
   OnUi([&] {
-    if (frame->busy == busy) return;
-    frame->busy = busy;
-    reinterpret_cast<FrameWindow*>(frame->window)->busy = busy;
+    if (static_cast<bool>(FrameBusy(frame)) == busy) return;
+    FrameBusy(frame) = busy;
     ShowBusyPointer(frame);
     atk_object_notify_state_change(gtk_widget_get_accessible(frame->window), ATK_STATE_BUSY, busy);
   });

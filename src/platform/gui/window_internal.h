@@ -50,7 +50,6 @@ struct Frame {
   std::vector<std::unique_ptr<Control>> controls;
   std::vector<std::unique_ptr<Menu>> menus;
   bool webViewsStarted = false;
-  bool busy = false;
   gulong drawHandler = 0;
 };
 
